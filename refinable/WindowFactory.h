@@ -1,0 +1,57 @@
+#ifndef QUILLMAR_REFINABLE_WINDOWFACTORY_H
+#define QUILLMAR_REFINABLE_WINDOWFACTORY_H
+
+#include <string>
+
+namespace Quillmar {
+
+class RefinableObj;
+class RefinablePar;
+class RefObjOpt;
+
+// The model's view of a window: an object window, a parameter or option field,
+// or a registry window. The model holds these pointers and calls only these
+// operations; the window library implements them. Nothing here names the toolkit.
+class ModelWindow {
+ public:
+  virtual ~ModelWindow() = default;
+  // Copy the model values the window shows into its own caches. May run on the
+  // optimisation thread; the window pushes to its controls on the GUI thread.
+  virtual void PullFromModel() = 0;
+  // Enable or disable editing (start and end of a run). The window carries the
+  // request to the GUI thread when it arrives from another thread.
+  virtual void EnableFromModel(bool enable) = 0;
+  // The model object is done with its window: destroy it. The window must not
+  // call back the model's WXNotifyDelete from here.
+  virtual void DestroyFromModel() = 0;
+};
+
+// The window that mirrors a registry: one child window per registered object.
+class RegistryWindow : public ModelWindow {
+ public:
+  // Adds the window of a newly registered object.
+  virtual void AddChild(ModelWindow* child) = 0;
+  // Removes the window of an object that left the registry and destroys it;
+  // the destroyed window tells its model object (WXNotifyDelete).
+  virtual void RemoveChild(ModelWindow* child) = 0;
+};
+
+// Installed by the window library at start-up. Without a factory every window
+// pointer of the model stays null and every window call does nothing, so
+// objects can be built, computed, optimised and saved without windows.
+class WindowFactory {
+ public:
+  virtual ~WindowFactory() = default;
+  // The window of a refinable object, of the class that suits the object.
+  virtual ModelWindow* CreateObjectWindow(ModelWindow* parent, RefinableObj& object) = 0;
+  virtual ModelWindow* CreateParField(ModelWindow* parent, RefinablePar& parameter) = 0;
+  virtual ModelWindow* CreateOptionField(ModelWindow* parent, RefObjOpt& option) = 0;
+  virtual RegistryWindow* CreateRegistryWindow(ModelWindow* parent, const std::string& registryName) = 0;
+};
+
+void InstallWindowFactory(WindowFactory* factory);
+WindowFactory* GetWindowFactory();
+
+}  // namespace Quillmar
+
+#endif
