@@ -69,6 +69,9 @@ class RefinableObj {
   long GetMaxNbPar() const { return mMaxNbRefPar; }
   RefinablePar& GetPar(long index) { return *mRefPar[index]; }
   const RefinablePar& GetPar(long index) const { return *mRefPar[index]; }
+  // An int index (a literal 0 among them) is an index, not a null address.
+  RefinablePar& GetPar(int index) { return *mRefPar[index]; }
+  const RefinablePar& GetPar(int index) const { return *mRefPar[index]; }
   RefinablePar* GetPar(const float* value);
   const RefinablePar* GetPar(const float* value) const;
   long FindPar(const float* value) const;

@@ -40,7 +40,9 @@ TEST(ObjRegistryTest, GrowsByThirtyTwoKeepingTheOrder) {
   for (int i = 0; i < 33; ++i) {
     objects.push_back(std::make_unique<Named>("o" + std::to_string(i)));
     registry.Register(*objects.back());
-    if (i == 0) EXPECT_EQ(registry.GetCapacity(), 32);
+    if (i == 0) {
+      EXPECT_EQ(registry.GetCapacity(), 32);
+    }
   }
   EXPECT_EQ(registry.GetCapacity(), 64);
   for (int i = 0; i < 33; ++i) EXPECT_EQ(&registry.GetObj(i), objects[i].get());

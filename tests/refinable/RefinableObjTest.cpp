@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <sstream>
 #include <memory>
 #include <vector>
 
@@ -16,7 +19,7 @@ namespace {
 class Holder : public RefinableObj {
  public:
   explicit Holder(int n, const std::string& name = "holder", bool internal = false)
-      : RefinableObj(internal), mValues(static_cast<std::size_t>(n), 0.0f) {
+      : RefinableObj(internal) {
     SetName(name);
     for (int i = 0; i < n; ++i) AddValue(i, gpRefParTypeQuillmar);
   }
@@ -35,7 +38,7 @@ class Holder : public RefinableObj {
   }
 
  private:
-  std::vector<float> mValues;
+  std::array<float, 256> mValues{};  // stable addresses for the parameters
 };
 
 }  // namespace
