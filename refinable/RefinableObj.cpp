@@ -29,7 +29,12 @@ RefinableObj::~RefinableObj() {
   DestroyOwnedParameters();
   mSavedSets.clear();
   if (mIsRegisteredGlobally) gRefinableObjRegistry->DeRegister(*this);
-  for (long i = 0; i < mSubObjRegistry.GetNb(); ++i) mSubObjRegistry.GetObj(i).DeRegisterClient(*this);
+  for (RefinableObj* parent : mParents) parent->mSubObjRegistry.DeRegister(*this);
+  for (long i = 0; i < mSubObjRegistry.GetNb(); ++i) {
+    RefinableObj& subObject = mSubObjRegistry.GetObj(i);
+    subObject.DeRegisterClient(*this);
+    std::erase(subObject.mParents, this);
+  }
   WXDelete();
 }
 
@@ -240,9 +245,17 @@ void RefinableObj::EraseAllRefParSet() {
 
 // ---- Sub-objects, clients and options -------------------------------------
 
-void RefinableObj::AddSubRefObj(RefinableObj& object) { mSubObjRegistry.Register(object); }
+void RefinableObj::AddSubRefObj(RefinableObj& object) {
+  if (mSubObjRegistry.Find(object) >= 0) return;
+  mSubObjRegistry.Register(object);
+  object.mParents.push_back(this);
+}
 
-void RefinableObj::RemoveSubRefObj(RefinableObj& object) { mSubObjRegistry.DeRegister(object); }
+void RefinableObj::RemoveSubRefObj(RefinableObj& object) {
+  if (mSubObjRegistry.Find(object) < 0) return;
+  mSubObjRegistry.DeRegister(object);
+  std::erase(object.mParents, this);
+}
 
 void RefinableObj::AddOption(RefObjOpt& option) { mOptionRegistry.Register(option); }
 

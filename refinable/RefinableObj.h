@@ -156,6 +156,9 @@ class RefinableObj {
   void GrowParListIfFull();
 
   bool mIsRegisteredGlobally;
+  // The objects that hold this one as a sub-object. A sub-object that dies
+  // first leaves their registries, so that none keeps a dangling pointer.
+  std::vector<RefinableObj*> mParents;
   // Slot i holds saved set i, null when free. Made on the first set, so that the
   // many objects that never save a set cost nothing for it.
   std::vector<std::unique_ptr<SavedSet>> mSavedSets;
