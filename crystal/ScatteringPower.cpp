@@ -95,13 +95,7 @@ void ScatteringPower::SetBiso(float biso) {
 void ScatteringPower::GetGeneGroup(const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
                                    unsigned int& firstGroup) const {
   // All the parameters of one power move together: one group for them all.
-  long group = -1;
-  for (long i = 0; i < obj.GetNbPar(); ++i)
-    for (long j = 0; j < GetNbPar(); ++j)
-      if (&obj.GetPar(i) == &GetPar(j)) {
-        if (group < 0) group = firstGroup++;
-        groupIndex(i) = static_cast<unsigned int>(group);
-      }
+  GetGeneGroupAllInOne(*this, obj, groupIndex, firstGroup);
 }
 
 float ScatteringPower::GetValueRestraintCost() const {

@@ -395,6 +395,17 @@ void RefinableObj::Prepare() {
 
 // ---- Helpers over object trees -------------------------------------------
 
+void GetGeneGroupAllInOne(const RefinableObj& owner, const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
+                          unsigned int& firstGroup) {
+  long group = -1;
+  for (long i = 0; i < obj.GetNbPar(); ++i)
+    for (long j = 0; j < owner.GetNbPar(); ++j)
+      if (&obj.GetPar(i) == &owner.GetPar(j)) {
+        if (group < 0) group = firstGroup++;
+        groupIndex(i) = static_cast<unsigned int>(group);
+      }
+}
+
 void GetRefParListClock(const ObjRegistry<RefinableObj>& registry, RefinableObjClock& clock) {
   for (long i = 0; i < registry.GetNb(); ++i) {
     const RefinableObj& object = registry.GetObj(i);

@@ -164,6 +164,11 @@ class RefinableObj {
   std::vector<std::unique_ptr<SavedSet>> mSavedSets;
 };
 
+// Gives every parameter of `obj` that is one of `owner`'s parameters one and the
+// same new group number: for objects whose parameters move together.
+void GetGeneGroupAllInOne(const RefinableObj& owner, const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
+                          unsigned int& firstGroup);
+
 // Raises `clock` to the newest parameter-list clock in the tree of every object
 // of the registry: tells whether any parameter list in the tree changed.
 void GetRefParListClock(const ObjRegistry<RefinableObj>& registry, RefinableObjClock& clock);
