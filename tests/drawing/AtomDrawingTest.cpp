@@ -16,6 +16,11 @@
 
 using namespace Quillmar;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The software renderer keeps a few blocks of its own until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+#endif
+
 namespace {
 
 constexpr float kRightAngle = 1.5707964f;
