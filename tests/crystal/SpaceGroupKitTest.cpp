@@ -69,6 +69,18 @@ TEST(SpaceGroupKitTable, EveryHallSymbolOfTheTableParsesToTheTablesOperations) {
     const std::vector<SeitzMatrix> table = GroupOfSetting(setting.index);
     EXPECT_EQ(GroupOfRecord(record), table) << Describe(setting);
     EXPECT_EQ(record.centricFlag == 2, HasInversion(table)) << Describe(setting);
+
+    // The table's own list, stored as it is, gives the same record contents.
+    SpaceGroupOperationsRecord stored;
+    ResetSpaceGroupOperations(stored);
+    stored.noExpand = 1;
+    ASSERT_TRUE(StoreGroupInRecord(SettingOperations(setting.index), stored)) << Describe(setting);
+    EXPECT_EQ(stored.nOperations, record.nOperations) << Describe(setting);
+    EXPECT_EQ(stored.nLatticeTranslations, record.nLatticeTranslations) << Describe(setting);
+    EXPECT_EQ(std::vector<int>(stored.inversionTranslation, stored.inversionTranslation + 3),
+              std::vector<int>(record.inversionTranslation, record.inversionTranslation + 3))
+        << Describe(setting);
+    EXPECT_EQ(GroupOfRecord(stored), table) << Describe(setting);
   }
 }
 
@@ -175,7 +187,8 @@ TEST(SpaceGroupKitHall, BlanksAreRequiredOnlyWhenStrict) {
 TEST(SpaceGroupKitHall, RejectsWhatIsNotAHallSymbolAndLeavesP1) {
   for (const char* bad : {"", "P", "Q 1", "P 5", "P 2 2 2 2 2", "P 4 4", "P 2q", "P 1 2", "P 3'", "P 2 2 (0 0",
                           "P 2 2 (0 0 1) x", "P 2 2 (x,y)", "P 2 2 (2x,y,z)", "P 2 2 (x,y,z+1/5)", "P 4 3", "P 22 2",
-                          "P 2 - 2", "P 3 2*", "P 45", "-", "P 2 2 (0 0 1)(0 0 1)"}) {
+                          "P 2 - 2", "P 3 2*", "P 45", "-", "P 2 2 (0 0 1)(0 0 1)",
+                          "P 4 3x", "P 6 4x"}) {
     SpaceGroupOperationsRecord record;
     ResetSpaceGroupOperations(record);
     record.nOperations = 7;
