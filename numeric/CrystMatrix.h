@@ -6,7 +6,7 @@
 
 // A two-dimensional numeric array stored row by row in one flat block: element
 // (row, col) is GetData()[row * GetNbCols() + col]. No bounds checks; elements
-// made by the sized constructor or by Resize() are not initialised.
+// made by the sized constructor or by Resize() start at zero.
 //
 // Assigning a value starts the comma initialiser:
 //   m = 0;                           // every element set to 0
@@ -97,7 +97,7 @@ class CrystMatrix {
   T& operator()(const long i) { return mData[i]; }
 
   // When the element count is unchanged the elements stay and are read in the
-  // new shape; otherwise the new elements are not initialised.
+  // new shape; otherwise the new elements start at zero.
   void Resize(const long nbRows, const long nbCols) {
     mNbRow = nbRows;
     mNbCol = nbCols;
@@ -137,7 +137,8 @@ class CrystMatrix {
     mNbRow = nbRows;
     mNbCol = nbCols;
     mNbElement = nbRows * nbCols;
-    if (mNbElement > 0) mData = new T[mNbElement];
+    // Zeroed, so that an element nobody wrote can never carry garbage into a result.
+    if (mNbElement > 0) mData = new T[mNbElement]();
   }
 
   T* mData = nullptr;

@@ -9,7 +9,7 @@
 // A one-dimensional numeric array: a flat block of elements with no bounds
 // checks, so that inner loops (structure factors, profiles, scale fits) can run
 // on the raw pointer from GetData(). Elements made by the sized constructor or
-// by Resize() are not initialised; resizing to the current size does nothing,
+// by Resize() hold zeros (callers must not rely on any value); resizing to the current size does nothing,
 // so callers may resize their result vectors before every computation for free.
 template <class T>
 class CrystVector {
@@ -55,7 +55,7 @@ class CrystVector {
     mData = nullptr;
     Allocate(nbElement);
   }
-  // Keeps the first min(old, new) elements; any new ones are not initialised.
+  // Keeps the first min(old, new) elements; any new ones start at zero.
   void ResizeAndPreserve(const long nbElement) {
     if (nbElement == mNbElement) return;
     T* const old = mData;
@@ -131,7 +131,8 @@ class CrystVector {
   // Expects mData to be free; allocates nothing for a count of zero or less.
   void Allocate(const long nbElement) {
     mNbElement = nbElement;
-    if (nbElement > 0) mData = new T[nbElement];
+    // Zeroed, so that an element nobody wrote can never carry garbage into a result.
+    if (nbElement > 0) mData = new T[nbElement]();
   }
 
   T* mData = nullptr;

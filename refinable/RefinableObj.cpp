@@ -29,7 +29,12 @@ RefinableObj::~RefinableObj() {
   DestroyOwnedParameters();
   mSavedSets.clear();
   if (mIsRegisteredGlobally) gRefinableObjRegistry->DeRegister(*this);
-  for (long i = 0; i < mSubObjRegistry.GetNb(); ++i) mSubObjRegistry.GetObj(i).DeRegisterClient(*this);
+  for (RefinableObj* parent : mParents) parent->mSubObjRegistry.DeRegister(*this);
+  for (long i = 0; i < mSubObjRegistry.GetNb(); ++i) {
+    RefinableObj& subObject = mSubObjRegistry.GetObj(i);
+    subObject.DeRegisterClient(*this);
+    std::erase(subObject.mParents, this);
+  }
   WXDelete();
 }
 
@@ -240,9 +245,17 @@ void RefinableObj::EraseAllRefParSet() {
 
 // ---- Sub-objects, clients and options -------------------------------------
 
-void RefinableObj::AddSubRefObj(RefinableObj& object) { mSubObjRegistry.Register(object); }
+void RefinableObj::AddSubRefObj(RefinableObj& object) {
+  if (mSubObjRegistry.Find(object) >= 0) return;
+  mSubObjRegistry.Register(object);
+  object.mParents.push_back(this);
+}
 
-void RefinableObj::RemoveSubRefObj(RefinableObj& object) { mSubObjRegistry.DeRegister(object); }
+void RefinableObj::RemoveSubRefObj(RefinableObj& object) {
+  if (mSubObjRegistry.Find(object) < 0) return;
+  mSubObjRegistry.DeRegister(object);
+  std::erase(object.mParents, this);
+}
 
 void RefinableObj::AddOption(RefObjOpt& option) { mOptionRegistry.Register(option); }
 
@@ -381,6 +394,17 @@ void RefinableObj::Prepare() {
 }
 
 // ---- Helpers over object trees -------------------------------------------
+
+void GetGeneGroupAllInOne(const RefinableObj& owner, const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
+                          unsigned int& firstGroup) {
+  long group = -1;
+  for (long i = 0; i < obj.GetNbPar(); ++i)
+    for (long j = 0; j < owner.GetNbPar(); ++j)
+      if (&obj.GetPar(i) == &owner.GetPar(j)) {
+        if (group < 0) group = firstGroup++;
+        groupIndex(i) = static_cast<unsigned int>(group);
+      }
+}
 
 void GetRefParListClock(const ObjRegistry<RefinableObj>& registry, RefinableObjClock& clock) {
   for (long i = 0; i < registry.GetNb(); ++i) {

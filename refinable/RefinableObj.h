@@ -156,10 +156,18 @@ class RefinableObj {
   void GrowParListIfFull();
 
   bool mIsRegisteredGlobally;
+  // The objects that hold this one as a sub-object. A sub-object that dies
+  // first leaves their registries, so that none keeps a dangling pointer.
+  std::vector<RefinableObj*> mParents;
   // Slot i holds saved set i, null when free. Made on the first set, so that the
   // many objects that never save a set cost nothing for it.
   std::vector<std::unique_ptr<SavedSet>> mSavedSets;
 };
+
+// Gives every parameter of `obj` that is one of `owner`'s parameters one and the
+// same new group number: for objects whose parameters move together.
+void GetGeneGroupAllInOne(const RefinableObj& owner, const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
+                          unsigned int& firstGroup);
 
 // Raises `clock` to the newest parameter-list clock in the tree of every object
 // of the registry: tells whether any parameter list in the tree changed.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <regex>
+#include <cctype>
 #include <string>
 
 #include "refinable/QuillmarException.h"
@@ -45,8 +44,15 @@ TEST_F(ExceptionTest, CrashSaveGoesThroughTheHookWithADatedFileName) {
   QuillmarException e("abc");
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(gSaveCount, 1);
-  EXPECT_TRUE(std::regex_match(gSavedFileName, std::regex(R"(Quillmar\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.xml)")))
-      << gSavedFileName;
+  // Quillmar, then %Y-%m-%d_%H-%M-%S in UTC, then .xml
+  const std::string pattern = "Quillmar9999-99-99_99-99-99.xml";
+  ASSERT_EQ(gSavedFileName.size(), pattern.size()) << gSavedFileName;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '9')
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(gSavedFileName[i]))) << gSavedFileName;
+    else
+      EXPECT_EQ(gSavedFileName[i], pattern[i]) << gSavedFileName;
+  }
   EXPECT_NE(out.find("Attempting to save Quillmar++ environment to file:" + gSavedFileName + "\n"), std::string::npos);
 }
 

@@ -20,11 +20,14 @@ class Window : public Quillmar::RegistryWindow {
       : mLog(log), mLabel(std::move(label)), mNotifyModel(std::move(notifyModel)) {}
   void PullFromModel() override { mLog.push_back("pull " + mLabel); }
   void EnableFromModel(bool enable) override { mLog.push_back((enable ? "enable " : "disable ") + mLabel); }
+  // Like a real window, it takes its child windows with it.
   void DestroyFromModel() override {
     mLog.push_back("destroy " + mLabel);
+    for (Window* child : mChildren) child->DestroyAsChild();
     delete this;
   }
   void AddChild(Quillmar::ModelWindow* child) override {
+    mChildren.push_back(static_cast<Window*>(child));
     mLog.push_back("add to " + mLabel + ": " + static_cast<Window*>(child)->mLabel);
   }
   // A registry window destroys the window it removes, and the destroyed window
@@ -32,12 +35,19 @@ class Window : public Quillmar::RegistryWindow {
   void RemoveChild(Quillmar::ModelWindow* child) override {
     auto* window = static_cast<Window*>(child);
     mLog.push_back("remove from " + mLabel + ": " + window->mLabel);
-    if (window->mNotifyModel) window->mNotifyModel();
-    delete window;
+    std::erase(mChildren, window);
+    window->DestroyAsChild();
   }
   const std::string& Label() const { return mLabel; }
 
  private:
+  void DestroyAsChild() {
+    if (mNotifyModel) mNotifyModel();
+    for (Window* child : mChildren) child->DestroyAsChild();
+    delete this;
+  }
+
+  std::vector<Window*> mChildren;
   std::vector<std::string>& mLog;
   std::string mLabel;
   std::function<void()> mNotifyModel;

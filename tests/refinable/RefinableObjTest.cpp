@@ -378,3 +378,18 @@ TEST(RefinableObjTest, PrintListsUsedParametersWithTheirState) {
             "#1#p1:     0.000000000000  Fixed\n");
   std::cout.copyfmt(std::ios(nullptr));  // leave the stream's defaults for other tests
 }
+
+TEST(RefinableObjTest, ASubObjectThatDiesFirstLeavesItsParentsRegistries) {
+  Holder first(0, "first"), second(0, "second");
+  {
+    Holder part(0, "part");
+    first.AddSubRefObj(part);
+    second.AddSubRefObj(part);
+    first.AddSubRefObj(part);  // once only
+    EXPECT_EQ(first.GetSubObjRegistry().GetNb(), 1);
+  }
+  EXPECT_EQ(first.GetSubObjRegistry().GetNb(), 0);
+  EXPECT_EQ(second.GetSubObjRegistry().GetNb(), 0);
+  first.BeginOptimization();  // would walk a dead sub-object otherwise
+  first.EndOptimization();
+}

@@ -1,0 +1,121 @@
+#include "crystal/Scatterer.h"
+
+#include <iostream>
+
+#include "crystal/ColourTable.h"
+
+namespace Quillmar {
+
+namespace {
+
+RefParType& MakeType(const RefParType* parent, const char* name) { return *new RefParType(parent, name); }
+
+}  // namespace
+
+RefParType& RefParTypeScatt() {
+  static RefParType& type = MakeType(gpRefParTypeQuillmar, "Scatterer");
+  return type;
+}
+RefParType& RefParTypeScattTransl() {
+  static RefParType& type = MakeType(gpRefParTypeScatt, "Translation");
+  return type;
+}
+RefParType& RefParTypeScattTranslX() {
+  static RefParType& type = MakeType(gpRefParTypeScattTransl, "Translation along X");
+  return type;
+}
+RefParType& RefParTypeScattTranslY() {
+  static RefParType& type = MakeType(gpRefParTypeScattTransl, "Translation along Y");
+  return type;
+}
+RefParType& RefParTypeScattTranslZ() {
+  static RefParType& type = MakeType(gpRefParTypeScattTransl, "Translation along Z");
+  return type;
+}
+RefParType& RefParTypeScattOrient() {
+  static RefParType& type = MakeType(gpRefParTypeScatt, "Orientation");
+  return type;
+}
+RefParType& RefParTypeScattConform() {
+  static RefParType& type = MakeType(gpRefParTypeScatt, "Conformation");
+  return type;
+}
+RefParType& RefParTypeScattConformBondLength() {
+  static RefParType& type = MakeType(gpRefParTypeScattConform, "BondLengths");
+  return type;
+}
+RefParType& RefParTypeScattConformBondAngle() {
+  static RefParType& type = MakeType(gpRefParTypeScattConform, "Bond Angles");
+  return type;
+}
+RefParType& RefParTypeScattConformDihedAngle() {
+  static RefParType& type = MakeType(gpRefParTypeScattConform, "Dihedral Angles ");
+  return type;
+}
+RefParType& RefParTypeScattOrthX() {
+  static RefParType& type = MakeType(gpRefParTypeScatt, "Orth. X coordinates");
+  return type;
+}
+RefParType& RefParTypeScattOrthY() {
+  static RefParType& type = MakeType(gpRefParTypeScatt, "Orth. Y coordinates");
+  return type;
+}
+RefParType& RefParTypeScattOrthZ() {
+  static RefParType& type = MakeType(gpRefParTypeScatt, "Orth. Z coordinates");
+  return type;
+}
+RefParType& RefParTypeScattOccup() {
+  static RefParType& type = MakeType(gpRefParTypeScatt, "Occupancy");
+  return type;
+}
+
+ObjRegistry<Scatterer>& GlobalScattererRegistry() {
+  static auto* registry = new ObjRegistry<Scatterer>("Global Scatterer Registry");
+  return *registry;
+}
+
+Scatterer::Scatterer() : mXYZ(3) {
+  mXYZ = 0;
+  LookUpColourRGB();
+  gScattererRegistry->Register(*this);
+}
+
+Scatterer::Scatterer(const Scatterer& old)
+    : RefinableObj(), mXYZ(old.mXYZ), mOccupancy(old.mOccupancy), mColourName(old.mColourName), mpCryst(old.mpCryst) {
+  SetName(old.GetName());
+  LookUpColourRGB();
+  gScattererRegistry->Register(*this);
+}
+
+Scatterer::~Scatterer() { gScattererRegistry->DeRegister(*this); }
+
+const std::string& Scatterer::GetClassName() const {
+  static const std::string name = "Scatterer";
+  return name;
+}
+
+void Scatterer::SetX(float x) { MoveCoordinate(0, x); }
+void Scatterer::SetY(float y) { MoveCoordinate(1, y); }
+void Scatterer::SetZ(float z) { MoveCoordinate(2, z); }
+
+void Scatterer::MoveCoordinate(int axis, float value) {
+  if (RefinablePar* par = GetPar(&mXYZ(axis))) par->MutateTo(value);
+}
+
+void Scatterer::SetOccupancy(float occupancy) {
+  mClockScatterer.Click();
+  mOccupancy = occupancy;
+}
+
+void Scatterer::LookUpColourRGB() {
+  if (const ColourRecord* colour = FindColour(mColourName)) {
+    mColourRGB[0] = colour->red;
+    mColourRGB[1] = colour->green;
+    mColourRGB[2] = colour->blue;
+    return;
+  }
+  std::cout << "Could not find colour:" << mColourName << " for scaterrer " << GetName() << std::endl;
+  mColourRGB[0] = mColourRGB[1] = mColourRGB[2] = 1;
+}
+
+}  // namespace Quillmar
