@@ -8,6 +8,7 @@ namespace Quillmar {
 
 // K-alpha1 (A1), K-alpha2 (A2) and their weighted mean (bare symbol) of the
 // common laboratory anodes, in Angstrom.
+// clang-format off
 const TubeLineRecord TubeLineTable[] = {
     {"CrA1", 2.28970f}, {"CrA2", 2.29361f}, {"Cr", 2.29090f},
     {"FeA1", 1.93604f}, {"FeA2", 1.93998f}, {"Fe", 1.93730f},
@@ -16,6 +17,7 @@ const TubeLineRecord TubeLineTable[] = {
     {"AgA1", 0.55941f}, {"AgA2", 0.56380f}, {"Ag", 0.56080f},
     {nullptr, 0.0f},
 };
+// clang-format on
 
 namespace {
 
@@ -146,12 +148,12 @@ const ElementRecord* FindElement(const char* label, bool exact) {
 
 const FormFactorIT92Record* FindFormFactorIT92(const char* label, bool exact) {
   return FindByLabel<FormFactorIT92Record, kFormFactorLabelSize>(FormFactorIT92Table, RowLabel, HasNoCoefficients,
-                                                                  label, exact);
+                                                                 label, exact);
 }
 
 const FormFactorWK95Record* FindFormFactorWK95(const char* label, bool exact) {
   return FindByLabel<FormFactorWK95Record, kFormFactorLabelSize>(FormFactorWK95Table, RowLabel, HasNoCoefficients,
-                                                                  label, exact);
+                                                                 label, exact);
 }
 
 const RadiusRecord* FindRadius(const char* label, bool exact) {

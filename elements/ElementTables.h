@@ -13,10 +13,10 @@
 namespace Quillmar {
 
 struct ElementRecord {
-  int Z;              // atomic number; 0 ends the table
-  const char* symbol; // "H", "D", "He", ...
-  const char* name;   // lower case English name
-  float mass;         // standard atomic mass, g/mol
+  int Z;               // atomic number; 0 ends the table
+  const char* symbol;  // "H", "D", "He", ...
+  const char* name;    // lower case English name
+  float mass;          // standard atomic mass, g/mol
 };
 
 // Four-Gaussian form factor: f0(s) = c + sum a[i] exp(-b[i] s^2), s = sin(theta)/lambda.

@@ -131,10 +131,9 @@ TEST(EvalFormFactors, SumTheGaussians) {
   EXPECT_NEAR(EvalFormFactorIT92(it, s2),
               0.25 + std::exp(-0.15) + 2 * std::exp(-0.3) + 3 * std::exp(-0.6) + 4 * std::exp(-1.2), 1e-6);
   const FormFactorWK95Record wk = {"t", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, {0.5f, 1.0f, 2.0f, 4.0f, 8.0f}, -0.5f};
-  EXPECT_NEAR(EvalFormFactorWK95(wk, s2),
-              -0.5 + std::exp(-0.15) + 2 * std::exp(-0.3) + 3 * std::exp(-0.6) + 4 * std::exp(-1.2) +
-                  5 * std::exp(-2.4),
-              1e-6);
+  EXPECT_NEAR(
+      EvalFormFactorWK95(wk, s2),
+      -0.5 + std::exp(-0.15) + 2 * std::exp(-0.3) + 3 * std::exp(-0.6) + 4 * std::exp(-1.2) + 5 * std::exp(-2.4), 1e-6);
   EXPECT_NEAR(EvalFormFactorWK95(wk, 0.0), 14.5, 1e-6);
 }
 
@@ -144,9 +143,9 @@ TEST(FindRadius, PrefersTheExactRowThenTheLongestPrefix) {
     const char* row;
     float radius;
   };
-  for (const Case& c : {Case{"C", "C", 0.86f}, Case{"Ca5+", "Ca", 1.97f}, Case{"H1+", "H1+", -0.38f},
-                        Case{"h-", "H1-", 1.4f}, Case{"C4+", "C4+", -0.08f}, Case{"D", "D", 0.78f},
-                        Case{"Cf", "Cf", 1.42f}}) {
+  for (const Case& c :
+       {Case{"C", "C", 0.86f}, Case{"Ca5+", "Ca", 1.97f}, Case{"H1+", "H1+", -0.38f}, Case{"h-", "H1-", 1.4f},
+        Case{"C4+", "C4+", -0.08f}, Case{"D", "D", 0.78f}, Case{"Cf", "Cf", 1.42f}}) {
     const RadiusRecord* row = FindRadius(c.label, false);
     ASSERT_NE(row, nullptr) << c.label;
     EXPECT_STREQ(row->label, c.row) << c.label;
@@ -233,7 +232,7 @@ TEST(GetAnomalousFactors, ReportsMissingTermsAsMissing) {
   for (const char* label : {"Pu", "Np", "Cm", "Bk", "Cf", "No", "Fm"}) ExpectMissing(label, 8000.0);
   // Copper's f1 is tabulated from 29.3 eV on; at 28.8337 eV it is not.
   ExpectMissing("Cu", 29.0);
-  ExpectMissing("Cu", 5.0);   // below the first point, which is itself missing
+  ExpectMissing("Cu", 5.0);  // below the first point, which is itself missing
   ExpectMissing("Cu", std::numeric_limits<double>::quiet_NaN());
   EXPECT_GT(AnomalousAt("Cu", 29.5).fPrime, -29.0);
   EXPECT_GT(AnomalousAt("Cu", 30000.0).fPrime, -1.0);  // the last point still counts
