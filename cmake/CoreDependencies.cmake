@@ -20,18 +20,3 @@ if(NOT TARGET OpenGL::GLU)
   message(FATAL_ERROR "GLU was not found: install the Debian package libglu1-mesa-dev.")
 endif()
 target_link_libraries(quillmar PUBLIC OpenGL::GLU OpenGL::GL)
-
-# OSMesa, an offscreen software renderer, lets the drawing tests read back what
-# was drawn without a display (Debian package libosmesa6-dev). It exports the
-# whole OpenGL interface itself, so it must come before libGL on the link line
-# and is linked into the drawing tests alone, never into a program with windows.
-find_path(OSMESA_INCLUDE_DIR GL/osmesa.h)
-find_library(OSMESA_LIBRARY OSMesa)
-function(quillmar_link_offscreen_gl_into_tests)
-  if(TARGET test_drawing AND OSMESA_INCLUDE_DIR AND OSMESA_LIBRARY)
-    target_link_libraries(test_drawing PRIVATE ${OSMESA_LIBRARY})
-    target_compile_definitions(test_drawing PRIVATE QUILLMAR_HAVE_OSMESA=1)
-  endif()
-endfunction()
-# The test programs are made after this file is read: link once they exist.
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL quillmar_link_offscreen_gl_into_tests)
