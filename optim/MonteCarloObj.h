@@ -68,6 +68,8 @@ class MonteCarloObj : public OptimizationObj {
 
   // A registered optimiser with the default settings; seeds the generator.
   explicit MonteCarloObj(const std::string& name);
+  // A literal name must not be taken for the flag of the constructor below.
+  explicit MonteCarloObj(const char* name) : MonteCarloObj(std::string(name)) {}
   // For optimisers that objects use inside their own computations: cooler
   // bounds, unregistered when internalUseOnly is true, and no reseeding of the
   // generator (such optimisers are made in the middle of other runs).
