@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "optim/MonteCarloObj.h"
 #include "refinable/QuillmarException.h"
 #include "refinable/RandomGenerator.h"
 #include "refinable/RefinableObj.h"
@@ -150,6 +153,46 @@ inline long CountLinesStartingWith(const std::string& text, const std::string& s
     if (line.rfind(start, 0) == 0) ++count;
   return count;
 }
+
+// Runs the optimiser and returns what it printed; an error still ends the capture.
+inline std::string RunCapturingOutput(Quillmar::MonteCarloObj& optimizer, long& nbSteps, bool silent = false,
+                                      float finalCost = 0) {
+  testing::internal::CaptureStdout();
+  try {
+    optimizer.Optimize(nbSteps, silent, finalCost);
+  } catch (...) {
+    testing::internal::GetCapturedStdout();
+    throw;
+  }
+  return testing::internal::GetCapturedStdout();
+}
+
+// An optimiser refining one test object, with the object's first cost function.
+struct OneObjectRun {
+  explicit OneObjectRun(const std::string& name = "run") : optimizer(name) {}
+  void Refine(TestObject& object) {
+    optimizer.AddRefinableObj(object);
+    optimizer.AddCostFunction(object, 0, 1);
+  }
+  Quillmar::MonteCarloObj optimizer;
+};
+
+// A parameter x whose value is the cost and whose moves are scripted.
+class Scripted : public TestObject {
+ public:
+  explicit Scripted(float start = 5, float min = 0, float max = 10, bool limited = false) : TestObject("scripted") {
+    AddValue("x", start, min, max, limited);
+    cost = [](TestObject& o, unsigned int) { return o.Value(0); };
+  }
+  // The values x had when each move began.
+  std::vector<float> startsOfMoves;
+  void Script(std::function<float(long moveNumber, float x)> next) {
+    move = [this, next](TestObject& o, float) {
+      startsOfMoves.push_back(o.Value(0));
+      o.GetPar(0).MutateTo(next(nbMove, o.Value(0)));
+    };
+  }
+};
 
 }  // namespace optimtest
 
