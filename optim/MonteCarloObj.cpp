@@ -149,9 +149,11 @@ void SetBestConfigSaveHook(BestConfigSaveFunction hook) { gBestConfigSaveHook.st
 BestConfigSaveFunction GetBestConfigSaveHook() { return gBestConfigSaveHook.load(); }
 
 void MonteCarloObj::SaveBestConfigIfDue(Chronometer& chronometer, int moveCode, long scratchParSet) {
+  const int choice = mSaveBestConfigOption.GetChoice();
+  // Reading the clocks costs more than a cheap trial: only the timed choices do it every trial.
+  if (choice == 0 || (choice == 4 && moveCode != kMoveNewBest)) return;
   const double seconds = chronometer.Seconds();
-  if (!BestConfigSaveIsDue(mSaveBestConfigOption.GetChoice(), seconds, mPreviousBestConfigSaveSeconds, moveCode))
-    return;
+  if (!BestConfigSaveIsDue(choice, seconds, mPreviousBestConfigSaveSeconds, moveCode)) return;
   mPreviousBestConfigSaveSeconds = static_cast<long>(seconds);
   const BestConfigSaveFunction save = GetBestConfigSaveHook();
   if (save == nullptr) return;
