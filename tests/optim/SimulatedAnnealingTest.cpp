@@ -1,3 +1,5 @@
+// GCC 12 under the sanitizers sees uninitialised members inside <regex>, wrongly.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <cmath>
