@@ -36,6 +36,14 @@ float Clamp(double value, float minValue, float maxValue) {
   return static_cast<float>(value);
 }
 
+// Both algorithms widen the moves when many are accepted and narrow them when few are.
+float SmartAmplitude(float amplitude, double acceptanceRate, float minValue, float maxValue) {
+  double value = amplitude;
+  if (acceptanceRate > 0.3) value *= 2;
+  if (acceptanceRate < 0.1) value *= 0.5;
+  return Clamp(value, minValue, maxValue);
+}
+
 }  // namespace
 
 // ---- Rules of a trial ---------------------------------------------------------
@@ -70,11 +78,7 @@ float SmartAnnealingTemperature(float temperature, long nbAccepted, float minVal
 }
 
 float SmartAnnealingAmplitude(float amplitude, long nbAccepted, float minValue, float maxValue) {
-  const double rate = nbAccepted / 300.0;
-  double value = amplitude;
-  if (rate > 0.3) value *= 2;
-  if (rate < 0.1) value *= 0.5;
-  return Clamp(value, minValue, maxValue);
+  return SmartAmplitude(amplitude, nbAccepted / 300.0, minValue, maxValue);
 }
 
 float TemperingWorldTemperature(int schedule, int world, float minValue, float maxValue) {
@@ -114,11 +118,7 @@ float SmartTemperingTemperature(float temperature, long acceptedPerMille, float 
 }
 
 float SmartTemperingAmplitude(float amplitude, long acceptedPerMille, float minValue, float maxValue) {
-  const double rate = acceptedPerMille / 1000.0;
-  double value = amplitude;
-  if (rate > 0.3) value *= 2;
-  if (rate < 0.1) value *= 0.5;
-  return Clamp(value, minValue, maxValue);
+  return SmartAmplitude(amplitude, acceptedPerMille / 1000.0, minValue, maxValue);
 }
 
 // ---- Periodic saves of the best configuration -----------------------------------

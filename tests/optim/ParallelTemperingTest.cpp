@@ -189,10 +189,7 @@ TEST(ParallelTemperingTest, FindsTheGlobalMinimumOfKnownCosts) {
     QuillmarSeedRandom(5);
     long nbSteps = 9000;
     RunCapturingOutput(run.optimizer, nbSteps, true);
-    EXPECT_NEAR(bowl.Value(0), Bowl::kX, 0.05);
-    EXPECT_NEAR(bowl.Value(1), Bowl::kY, 0.25);
-    EXPECT_NEAR(std::remainder(bowl.Value(2) - Bowl::kPhase, 1.0), 0, 0.02);
-    EXPECT_LT(run.optimizer.GetCurrentCost(), 0.002);
+    ExpectAtBowlMinimum(bowl, run.optimizer.GetCurrentCost());
   }
   {
     // Moves of up to 16 steps let the hot worlds hop between the basins.
@@ -203,9 +200,7 @@ TEST(ParallelTemperingTest, FindsTheGlobalMinimumOfKnownCosts) {
     QuillmarSeedRandom(5);
     long nbSteps = 30000;
     RunCapturingOutput(run.optimizer, nbSteps, true);
-    EXPECT_NEAR(rastrigin.Value(0), 0, 0.05);
-    EXPECT_NEAR(rastrigin.Value(1), 0, 0.05);
-    EXPECT_LT(run.optimizer.GetCurrentCost(), 0.5);
+    ExpectAtRastriginMinimum(rastrigin, run.optimizer.GetCurrentCost());
   }
 }
 
@@ -216,10 +211,7 @@ TEST(ParallelTemperingTest, HistoryRecordsCarryTheWorldIndex) {
   run.optimizer.GetSaveParameterEvolutionOption().SetChoice(3);
   long nbSteps = 300;
   RunCapturingOutput(run.optimizer, nbSteps, true);
-  std::ifstream file("GlobalOptim_history.out");
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::vector<std::string> lines = Lines(text.str());
+  const std::vector<std::string> lines = FileLines("GlobalOptim_history.out");
   ASSERT_EQ(lines.size(), 301u);
   EXPECT_EQ(lines[0], "Trial World OverallCost Cost x y phase ");
   for (long trial = 0; trial < 300; ++trial) {

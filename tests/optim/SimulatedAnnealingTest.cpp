@@ -132,14 +132,10 @@ TEST(SimulatedAnnealingTest, FindsTheGlobalMinimumOfKnownCosts) {
     QuillmarSeedRandom(5);
     long nbSteps = 3000;
     RunCapturingOutput(run.optimizer, nbSteps, true);
-    EXPECT_NEAR(bowl.Value(0), Bowl::kX, 0.05);
-    EXPECT_NEAR(bowl.Value(1), Bowl::kY, 0.25);
-    EXPECT_NEAR(std::remainder(bowl.Value(2) - Bowl::kPhase, 1.0), 0, 0.02);
-    EXPECT_LT(run.optimizer.GetCurrentCost(), 0.002);
+    ExpectAtBowlMinimum(bowl, run.optimizer.GetCurrentCost());
   }
   {
-    // Many local minima: the search must end in the basin of the origin, the
-    // nearest other minima lying a whole unit away.
+    // Many local minima.
     Rastrigin rastrigin;
     OneObjectRun run;
     run.Refine(rastrigin);
@@ -147,9 +143,7 @@ TEST(SimulatedAnnealingTest, FindsTheGlobalMinimumOfKnownCosts) {
     QuillmarSeedRandom(5);
     long nbSteps = 50000;
     RunCapturingOutput(run.optimizer, nbSteps, true);
-    EXPECT_NEAR(rastrigin.Value(0), 0, 0.05);
-    EXPECT_NEAR(rastrigin.Value(1), 0, 0.05);
-    EXPECT_LT(run.optimizer.GetCurrentCost(), 0.5);
+    ExpectAtRastriginMinimum(rastrigin, run.optimizer.GetCurrentCost());
   }
 }
 
@@ -216,10 +210,7 @@ TEST(SimulatedAnnealingTest, TheHistoryRecordsTheTrialsTheOptionAsksFor) {
     ScriptedDraws draws({}, 0);  // ln u = -10.4: a climb by 0.5 is accepted, by 97 refused
     long nbSteps = 4;
     RunCapturingOutput(run.optimizer, nbSteps, true);
-    std::ifstream file("GlobalOptim_history.out");
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::vector<std::string> lines = Lines(text.str());
+    const std::vector<std::string> lines = FileLines("GlobalOptim_history.out");
     ASSERT_EQ(lines.size(), c.codes.size() + 1);
     EXPECT_EQ(lines[0], "Trial World OverallCost Cost Cost x y ");
     for (std::size_t i = 0; i < c.codes.size(); ++i) {

@@ -5,6 +5,7 @@
 // an optimiser's trials.
 #include <array>
 #include <atomic>
+#include <fstream>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -152,6 +153,29 @@ inline long CountLinesStartingWith(const std::string& text, const std::string& s
   for (const std::string& line : Lines(text))
     if (line.rfind(start, 0) == 0) ++count;
   return count;
+}
+
+inline std::vector<std::string> FileLines(const std::string& fileName) {
+  std::ifstream file(fileName);
+  std::stringstream text;
+  text << file.rdbuf();
+  return Lines(text.str());
+}
+
+// The end of a search for the single minimum of the bowl.
+inline void ExpectAtBowlMinimum(Bowl& bowl, float finalCost) {
+  EXPECT_NEAR(bowl.Value(0), Bowl::kX, 0.05);
+  EXPECT_NEAR(bowl.Value(1), Bowl::kY, 0.25);
+  EXPECT_NEAR(std::remainder(bowl.Value(2) - Bowl::kPhase, 1.0), 0, 0.02);
+  EXPECT_LT(finalCost, 0.002);
+}
+
+// The search must end in the basin of the origin, the nearest other minima
+// lying a whole unit away.
+inline void ExpectAtRastriginMinimum(Rastrigin& rastrigin, float finalCost) {
+  EXPECT_NEAR(rastrigin.Value(0), 0, 0.05);
+  EXPECT_NEAR(rastrigin.Value(1), 0, 0.05);
+  EXPECT_LT(finalCost, 0.5);
 }
 
 // Runs the optimiser and returns what it printed; an error still ends the capture.
