@@ -77,18 +77,24 @@ class PatternFileScanner {
     return true;
   }
 
-  // what names the number for the message, e.g. "intensity 12 of 4501".
-  double ReadNumber(const std::string& what) {
+  // describe() names the number in a message, e.g. "intensity 12 of 4501"; it
+  // is called only on failure, so long lists of values build no text.
+  template <class Describe>
+  double ReadNumberFor(const Describe& describe) {
     std::string_view token;
-    if (!NextToken(token)) Fail("the file ends before " + what);
-    return NumberFromToken(token, what);
+    if (!NextToken(token)) Fail("the file ends before " + describe());
+    return NumberFromToken(token, describe);
+  }
+  double ReadNumber(const std::string& what) {
+    return ReadNumberFor([&] { return what; });
   }
 
-  double NumberFromToken(const std::string_view token, const std::string& what) const {
+  template <class Describe>
+  double NumberFromToken(const std::string_view token, const Describe& describe) const {
     double value = 0;
     if (!ParseFloatToken(token, value)) {
       constexpr std::size_t kShownLength = 40;
-      Fail("found \"" + std::string(token.substr(0, kShownLength)) + "\" instead of " + what);
+      Fail("found \"" + std::string(token.substr(0, kShownLength)) + "\" instead of " + describe());
     }
     return value;
   }
@@ -97,16 +103,17 @@ class PatternFileScanner {
   long ReadPointCount() {
     const double count = ReadNumber("the number of points");
     if (count != std::trunc(count)) Fail("the number of points " + ShortNumber(count) + " is not a whole number");
-    if (count < 1) Fail("the number of points " + std::to_string(static_cast<long>(count)) + " is not above 0");
+    if (count < 1) Fail("the number of points " + ShortNumber(count) + " is not above 0");
     if (count > kMaxPowderPatternPoints) Fail("the file declares more than ten million points");
     return static_cast<long>(count);
   }
 
   // Reads exactly nb numbers; what names them in messages, e.g. "intensity".
-  CrystVector<float> ReadValues(const long nb, const std::string& what) {
+  CrystVector<float> ReadValues(const long nb, const char* what) {
     CrystVector<float> values(nb);
     for (long i = 0; i < nb; ++i) {
-      values(i) = static_cast<float>(ReadNumber(what + " " + std::to_string(i + 1) + " of " + std::to_string(nb)));
+      values(i) = static_cast<float>(
+          ReadNumberFor([&] { return std::string(what) + " " + std::to_string(i + 1) + " of " + std::to_string(nb); }));
     }
     return values;
   }
@@ -149,7 +156,8 @@ class PatternFileScanner {
 
 void CheckHeaderRange(const PatternFileScanner& scanner, const double min, const double step, const double max) {
   if (!(step > 0)) scanner.Fail("the step " + ShortNumber(step) + " is not above 0");
-  if (!(max > min)) scanner.Fail("the maximum 2theta " + ShortNumber(max) + " is not above the minimum " + ShortNumber(min));
+  if (!(max > min))
+    scanner.Fail("the maximum 2theta " + ShortNumber(max) + " is not above the minimum " + ShortNumber(min));
 }
 
 // count is the header's point count before truncation.
@@ -180,6 +188,18 @@ ObservedPowderData WithSigmaFromObs(const double minDegrees, const double stepDe
   return MakeObservedData(minDegrees, stepDegrees, std::move(obs), std::move(sigma));
 }
 
+struct HeaderRange {
+  double min, step, max;  // degrees
+};
+
+// "2theta-min step 2theta-max", the most common header.
+HeaderRange ReadMinStepMax(PatternFileScanner& scanner) {
+  const double min = scanner.ReadNumber("the minimum 2theta of the header");
+  const double step = scanner.ReadNumber("the step of the header");
+  const double max = scanner.ReadNumber("the maximum 2theta of the header");
+  return {min, step, max};
+}
+
 // Points read from a column file, before they are checked against a grid.
 struct ColumnPoints {
   std::vector<double> twoTheta;  // degrees
@@ -191,17 +211,20 @@ std::string PointName(const std::size_t index) { return "point " + std::to_strin
 
 // Reads "2theta obs [sigma]" groups until the end of the file; a group cut
 // short by the end of the file or by text is an error, not the end of the data.
-ColumnPoints ReadColumnPoints(PatternFileScanner& scanner, const bool withSigma, const char* intensityName) {
+ColumnPoints ReadColumnPoints(PatternFileScanner& scanner, const bool withSigma) {
   ColumnPoints points;
   std::string_view token;
   while (scanner.NextToken(token)) {
     const std::size_t index = points.twoTheta.size();
-    if (static_cast<long>(index) >= kMaxPowderPatternPoints) scanner.Fail("the file holds more than ten million points");
-    const double twoTheta = scanner.NumberFromToken(token, "the 2theta of " + PointName(index));
+    if (static_cast<long>(index) >= kMaxPowderPatternPoints)
+      scanner.Fail("the file holds more than ten million points");
+    const auto ofThisPoint = [index](const char* quantity) {
+      return [index, quantity] { return std::string(quantity) + " of " + PointName(index); };
+    };
+    points.twoTheta.push_back(scanner.NumberFromToken(token, ofThisPoint("the 2theta")));
     points.line.push_back(scanner.LineNumber());
-    points.twoTheta.push_back(twoTheta);
-    points.obs.push_back(static_cast<float>(scanner.ReadNumber("the " + std::string(intensityName) + " of " + PointName(index))));
-    if (withSigma) points.sigma.push_back(static_cast<float>(scanner.ReadNumber("the sigma of " + PointName(index))));
+    points.obs.push_back(static_cast<float>(scanner.ReadNumberFor(ofThisPoint("the intensity"))));
+    if (withSigma) points.sigma.push_back(static_cast<float>(scanner.ReadNumberFor(ofThisPoint("the sigma"))));
   }
   return points;
 }
@@ -213,8 +236,8 @@ void CheckIncreasingPoints(const PatternFileScanner& scanner, const ColumnPoints
   for (std::size_t i = 1; i < nb; ++i) {
     const double previous = points.twoTheta[i - 1], current = points.twoTheta[i];
     if (current == previous) {
-      scanner.FailAtLine(points.line[i], PointName(i) + " is at the same 2theta as the one before it (" +
-                                             ShortNumber(current) + ")");
+      scanner.FailAtLine(points.line[i],
+                         PointName(i) + " is at the same 2theta as the one before it (" + ShortNumber(current) + ")");
     }
     if (current < previous) {
       scanner.FailAtLine(points.line[i], "the 2theta of " + PointName(i) + " (" + ShortNumber(current) +
@@ -251,7 +274,7 @@ ObservedPowderData ReadColumnPattern(const std::string& fileName, const long nbS
                                      const char* context) {
   PatternFileScanner scanner(fileName, context);
   scanner.SkipLines(std::max(nbSkip, 0L));
-  return PatternFromColumns(scanner, ReadColumnPoints(scanner, withSigma, "intensity"));
+  return PatternFromColumns(scanner, ReadColumnPoints(scanner, withSigma));
 }
 
 }  // namespace
@@ -259,10 +282,8 @@ ObservedPowderData ReadColumnPattern(const std::string& fileName, const long nbS
 ObservedPowderData ReadPowderPatternFullprof(const std::string& fileName) {
   PatternFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternFullprof() : ");
   scanner.SetSkipCommentLines(true);
-  const double min = scanner.ReadNumber("the minimum 2theta of the header");
+  const auto [min, step, max] = ReadMinStepMax(scanner);
   scanner.SetSkipCommentLines(false);  // once the header starts, only numbers may follow
-  const double step = scanner.ReadNumber("the step of the header");
-  const double max = scanner.ReadNumber("the maximum 2theta of the header");
   scanner.SkipRestOfLine();
   const long nb = PointCountFromRange(scanner, min, step, max);
   return WithSigmaFromObs(min, step, scanner.ReadValues(nb, "intensity"));
@@ -271,9 +292,7 @@ ObservedPowderData ReadPowderPatternFullprof(const std::string& fileName) {
 ObservedPowderData ReadPowderPatternPSI_DMC(const std::string& fileName) {
   PatternFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternPSI_DMC() : ");
   scanner.SkipLines(2);
-  const double min = scanner.ReadNumber("the minimum 2theta of the header");
-  const double step = scanner.ReadNumber("the step of the header");
-  const double max = scanner.ReadNumber("the maximum 2theta of the header");
+  const auto [min, step, max] = ReadMinStepMax(scanner);
   scanner.SkipRestOfLine();
   CheckHeaderRange(scanner, min, step, max);
   const long nb = CheckedPointCount(scanner, std::trunc((max - min + 0.001) / step) + 1);
@@ -299,9 +318,7 @@ ObservedPowderData ReadPowderPatternILL_D1AD2B(const std::string& fileName) {
 ObservedPowderData ReadPowderPatternXdd(const std::string& fileName) {
   PatternFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternXdd() : ");
   scanner.SkipLines(1);
-  const double min = scanner.ReadNumber("the minimum 2theta of the header");
-  const double step = scanner.ReadNumber("the step of the header");
-  const double max = scanner.ReadNumber("the maximum 2theta of the header");
+  const auto [min, step, max] = ReadMinStepMax(scanner);
   for (int i = 0; i < 3; ++i) scanner.ReadNumber("the header number " + std::to_string(i + 4));
   const long nb = PointCountFromRange(scanner, min, step, max);
   return WithSigmaFromObs(min, step, scanner.ReadValues(nb, "intensity"));
@@ -332,7 +349,7 @@ ObservedPowderData ReadPowderPattern2ThetaObs(const std::string& fileName, const
 BackgroundPoints ReadBackgroundPoints(const std::string& fileName) {
   PatternFileScanner scanner(fileName, "PowderPatternBackground::ImportUserBackground() : ");
   scanner.SetSkipCommentLines(true);
-  const ColumnPoints points = ReadColumnPoints(scanner, false, "intensity");
+  const ColumnPoints points = ReadColumnPoints(scanner, false);
   CheckIncreasingPoints(scanner, points);
   const long nb = static_cast<long>(points.twoTheta.size());
   BackgroundPoints background;

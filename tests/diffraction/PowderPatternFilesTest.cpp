@@ -1,5 +1,3 @@
-#include "diffraction/PowderPatternFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "diffraction/PowderPatternFiles.h"
 #include "refinable/QuillmarException.h"
 #include "tests/support/TestPaths.h"
 
@@ -32,7 +31,8 @@ const NamedReader kILL{"ILL_D1AD2B", ReadPowderPatternILL_D1AD2B, "PowderPattern
 const NamedReader kXdd{"Xdd", ReadPowderPatternXdd, "PowderPattern::ImportPowderPatternXdd() : "};
 const NamedReader kCPI{"SietronicsCPI", ReadPowderPatternSietronicsCPI,
                        "PowderPattern::ImportPowderPatternSietronicsCPI() : "};
-const NamedReader kObsSigma{"2ThetaObsSigma", [](const std::string& f) { return ReadPowderPattern2ThetaObsSigma(f, 0); },
+const NamedReader kObsSigma{"2ThetaObsSigma",
+                            [](const std::string& f) { return ReadPowderPattern2ThetaObsSigma(f, 0); },
                             "PowderPattern::ImportPowderPattern2ThetaObsSigma():"};
 const NamedReader kObs{"2ThetaObs", [](const std::string& f) { return ReadPowderPattern2ThetaObs(f, 0); },
                        "PowderPattern::ImportPowderPattern2ThetaObs():"};
@@ -89,8 +89,8 @@ struct RealPattern {
 TEST(PowderPatternFiles, RealFilesReadWithTheirCountGridAndEndValues) {
   const auto file = [](const char* name) { return RealDataFile(name); };
   const std::vector<RealPattern> cases = {
-      {"cfml_pbsox.dat", [&] { return ReadPowderPatternFullprof(file("cfml_pbsox.dat")); }, 6001, 10.0, 160.0, 179,
-       368, std::sqrt(179.f), std::sqrt(368.f)},
+      {"cfml_pbsox.dat", [&] { return ReadPowderPatternFullprof(file("cfml_pbsox.dat")); }, 6001, 10.0, 160.0, 179, 368,
+       std::sqrt(179.f), std::sqrt(368.f)},
       // blank and '!'/'#' lines come before its header
       {"cfml_ceo2.dat", [&] { return ReadPowderPatternFullprof(file("cfml_ceo2.dat")); }, 4721, 25.0, 143.0, 32, 33,
        std::sqrt(32.f), std::sqrt(33.f)},
@@ -105,12 +105,12 @@ TEST(PowderPatternFiles, RealFilesReadWithTheirCountGridAndEndValues) {
        3.73, 60.0f, -6.9509804f, std::sqrt(60.f), std::sqrt(6.9509804f)},
       // one '#' title line, skipped as the file's one header line
       {"edl_examples_old_D1A_ILL.xye",
-       [&] { return ReadPowderPattern2ThetaObsSigma(file("edl_examples_old_D1A_ILL.xye"), 1); }, 2201, 10.0, 120.0,
-       220, 312, 14.8324f, 7.2111f},
+       [&] { return ReadPowderPattern2ThetaObsSigma(file("edl_examples_old_D1A_ILL.xye"), 1); }, 2201, 10.0, 120.0, 220,
+       312, 14.8324f, 7.2111f},
       // CRLF line ends and a last, blank line
       {"g2tut_Magnetic-III_Ba6Co6.xye",
-       [&] { return ReadPowderPattern2ThetaObs(file("g2tut_Magnetic-III_Ba6Co6.xye"), 0); }, 3120, 4.0, 159.95, 90,
-       74, std::sqrt(90.f), std::sqrt(74.f)},
+       [&] { return ReadPowderPattern2ThetaObs(file("g2tut_Magnetic-III_Ba6Co6.xye"), 0); }, 3120, 4.0, 159.95, 90, 74,
+       std::sqrt(90.f), std::sqrt(74.f)},
   };
   for (const RealPattern& c : cases) {
     SCOPED_TRACE(c.file);
@@ -176,17 +176,17 @@ TEST(PowderPatternFiles, HeaderPointCountsAbsorbRoundingOfTheDivision) {
   EXPECT_FLOAT_EQ(psi.obs(200), 201);
   EXPECT_FLOAT_EQ(psi.sigma(200), 0.5f);
 
-  // (0.3 - 0.1) / 0.1 is just below 2: without the tolerance the last point is lost
+  // (2.3 - 2.0) / 0.1 is just below 3: without the tolerance the last point is lost
   const ObservedPowderData xdd =
-      ReadPowderPatternXdd(WriteFile("short.xdd", "title line\n0.1 0.1 0.3 7 8 9\n4 9 16\n"));
-  ASSERT_EQ(xdd.obs.GetSize(), 3);
-  EXPECT_FLOAT_EQ(xdd.obs(2), 16);
-  EXPECT_FLOAT_EQ(xdd.sigma(2), 4);
+      ReadPowderPatternXdd(WriteFile("short.xdd", "title line\n2.0 0.1 2.3 7 8 9\n4 9 16 25\n"));
+  ASSERT_EQ(xdd.obs.GetSize(), 4);
+  EXPECT_FLOAT_EQ(xdd.obs(3), 25);
+  EXPECT_FLOAT_EQ(xdd.sigma(3), 5);
   const ObservedPowderData cpi = ReadPowderPatternSietronicsCPI(
-      WriteFile("short.cpi", "SIETRONICS\r\n0.1\r\n0.3\r\n0.1\r\nCu\r\nSCANDATA\r\n1\r\n2\r\n-9"));
-  ASSERT_EQ(cpi.obs.GetSize(), 3);
-  EXPECT_FLOAT_EQ(cpi.obs(2), -9);
-  EXPECT_FLOAT_EQ(cpi.sigma(2), 3);  // sqrt of the absolute value
+      WriteFile("short.cpi", "SIETRONICS\r\n2.0\r\n2.3\r\n0.1\r\nCu\r\nSCANDATA\r\n1\r\n2\r\n4\r\n-9"));
+  ASSERT_EQ(cpi.obs.GetSize(), 4);
+  EXPECT_FLOAT_EQ(cpi.obs(3), -9);
+  EXPECT_FLOAT_EQ(cpi.sigma(3), 3);  // sqrt of the absolute value
 }
 
 TEST(PowderPatternFiles, IllGridLineMayHoldOnlyMinimumAndStep) {
@@ -207,16 +207,16 @@ TEST(PowderPatternFiles, ColumnFileWithoutFinalLineBreakCountsItsLastLine) {
   EXPECT_FLOAT_EQ(data.obs(2), 144);
   EXPECT_FLOAT_EQ(data.sigma(2), 12);
   // Lines skipped before the data may hold anything.
-  const ObservedPowderData skipped = ReadPowderPattern2ThetaObsSigma(
-      WriteFile("skip.xye", "title 1 2 3\nanother\n10.00 100 5\n10.02 121 6\n"), 2);
+  const ObservedPowderData skipped =
+      ReadPowderPattern2ThetaObsSigma(WriteFile("skip.xye", "title 1 2 3\nanother\n10.00 100 5\n10.02 121 6\n"), 2);
   ASSERT_EQ(skipped.obs.GetSize(), 2);
   EXPECT_FLOAT_EQ(skipped.sigma(1), 6);
 }
 
 TEST(PowderPatternFiles, VeryLongHeaderLinesAreReadWhole) {
   const std::string longTitle(5000, 'x');
-  const ObservedPowderData data =
-      ReadPowderPatternPSI_DMC(WriteFile("long.psi", longTitle + "\n" + longTitle + "\n1 1 2 " + longTitle + "\n1 2 3 4\n"));
+  const ObservedPowderData data = ReadPowderPatternPSI_DMC(
+      WriteFile("long.psi", longTitle + "\n" + longTitle + "\n1 1 2 " + longTitle + "\n1 2 3 4\n"));
   ASSERT_EQ(data.obs.GetSize(), 2);
   EXPECT_FLOAT_EQ(data.obs(1), 2);
   EXPECT_FLOAT_EQ(data.sigma(1), 4);
@@ -285,20 +285,23 @@ TEST(PowderPatternFiles, BadFilesAreRefusedNamingFileLineAndFault) {
       {"text among numbers", kFullprof, "10 1 12\n1 abc 3\n", ", line 2: found \"abc\" instead of intensity 2 of 3"},
       {"not a finite number", kFullprof, "10 1 12\n1 nan 3\n", ", line 2: found \"nan\" instead of intensity 2 of 3"},
       {"beyond a float", kFullprof, "10 1 12\n1 1e40 3\n", ", line 2: found \"1e40\" instead of intensity 2 of 3"},
-      {"only comments", kFullprof, "! nothing\n# here\n\n", ", line 3: the file ends before the minimum 2theta of the header"},
+      {"only comments", kFullprof, "! nothing\n# here\n\n",
+       ", line 3: the file ends before the minimum 2theta of the header"},
       {"comment after header", kFullprof, "10 1 11\n! no\n1 2\n", ", line 2: found \"!\" instead of intensity 1 of 2"},
       {"step 0", kFullprof, "10 0 20\n", ", line 1: the step 0 is not above 0"},
       {"negative step", kFullprof, "10 -0.1 20\n", ", line 1: the step -0.1 is not above 0"},
       {"max below min", kFullprof, "20 1 10\n", ", line 1: the maximum 2theta 10 is not above the minimum 20"},
       {"max equal min", kFullprof, "20 1 20\n", ", line 1: the maximum 2theta 20 is not above the minimum 20"},
       {"too many points", kFullprof, "0 0.00001 180\n", ", line 1: the header gives more than ten million points"},
-      {"title lines missing", kPSI, "only one title line\n", ", line 1: the file ends within its first 2 lines, which are skipped"},
+      {"title lines missing", kPSI, "only one title line\n",
+       ", line 1: the file ends within its first 2 lines, which are skipped"},
       {"sigmas truncated", kPSI, "t\nt\n10 1 12\n1 2 3\n4 5\n", ", line 5: the file ends before sigma 3 of 3"},
       {"too many points", kPSI, "t\nt\n0 0.00001 180\n", ", line 3: the header gives more than ten million points"},
       {"max below min", kPSI, "t\nt\n20 1 10\n", ", line 3: the maximum 2theta 10 is not above the minimum 20"},
       {"no points", kILL, "t\nt\nt\n0\n10 0.1\n", ", line 4: the number of points 0 is not above 0"},
       {"count not whole", kILL, "t\nt\nt\n2.5\n10 0.1\n", ", line 4: the number of points 2.5 is not a whole number"},
-      {"too many points", kILL, "t\nt\nt\n20000000\n10 0.1\n", ", line 4: the file declares more than ten million points"},
+      {"too many points", kILL, "t\nt\nt\n20000000\n10 0.1\n",
+       ", line 4: the file declares more than ten million points"},
       {"count is text", kILL, "t\nt\nt\nD1A\n10 0.1\n", ", line 4: found \"D1A\" instead of the number of points"},
       {"step 0", kILL, "t\nt\nt\n2 x\n10 0 10\n", ", line 5: the step 0 is not above 0"},
       {"sigmas truncated", kILL, "t\nt\nt\n2\n10 0.1\n1 2\n3\n", ", line 7: the file ends before sigma 2 of 2"},
@@ -307,7 +310,8 @@ TEST(PowderPatternFiles, BadFilesAreRefusedNamingFileLineAndFault) {
       {"ignored numbers missing", kXdd, "t\n10 1 12 1 x", ", line 2: found \"x\" instead of the header number 5"},
       {"no SCANDATA", kCPI, "t\n10\n12\n1\nCu\n1\n2\n3\n",
        ", line 8: the file ends without the word \"SCANDATA\" that starts the data"},
-      {"max below min", kCPI, "t\n12\n10\n1\nSCANDATA\n1\n", ", line 5: the maximum 2theta 10 is not above the minimum 12"},
+      {"max below min", kCPI, "t\n12\n10\n1\nSCANDATA\n1\n",
+       ", line 5: the maximum 2theta 10 is not above the minimum 12"},
       {"truncated", kCPI, "t\n10\n12\n1\nSCANDATA\n1\n2\n", ", line 7: the file ends before intensity 3 of 3"},
       // column formats
       {"off the grid", kObs, "10 1\n10.02 1\n10.04 1\n10.2 1\n",
@@ -329,9 +333,11 @@ TEST(PowderPatternFiles, BadFilesAreRefusedNamingFileLineAndFault) {
       // background points
       {"same 2theta", kBackground, "! t\n10 1\n20 2\n20 3\n",
        ", line 4: point 3 is at the same 2theta as the one before it (20)"},
-      {"decreasing", kBackground, "20 1\n10 2\n", ", line 2: the 2theta of point 2 (10) is below the one before it (20)"},
+      {"decreasing", kBackground, "20 1\n10 2\n",
+       ", line 2: the 2theta of point 2 (10) is below the one before it (20)"},
       {"one point", kBackground, "! t\n10 1\n", ", line 2: 1 point(s) read, at least two are needed"},
-      {"last intensity missing", kBackground, "10 1\n20 2\n30\n", ", line 3: the file ends before the intensity of point 3"},
+      {"last intensity missing", kBackground, "10 1\n20 2\n30\n",
+       ", line 3: the file ends before the intensity of point 3"},
       {"text", kBackground, "10 1\n20 2 ! note\n", ", line 2: found \"!\" instead of the 2theta of point 3"},
   };
   for (const BadFile& c : cases) {
