@@ -154,8 +154,12 @@ class PatternFileScanner {
   bool mSkipCommentLines = false;
 };
 
-void CheckHeaderRange(const PatternFileScanner& scanner, const double min, const double step, const double max) {
+void CheckStep(const PatternFileScanner& scanner, const double step) {
   if (!(step > 0)) scanner.Fail("the step " + ShortNumber(step) + " is not above 0");
+}
+
+void CheckHeaderRange(const PatternFileScanner& scanner, const double min, const double step, const double max) {
+  CheckStep(scanner, step);
   if (!(max > min))
     scanner.Fail("the maximum 2theta " + ShortNumber(max) + " is not above the minimum " + ShortNumber(min));
 }
@@ -185,6 +189,14 @@ ObservedPowderData MakeObservedData(const double minDegrees, const double stepDe
 
 ObservedPowderData WithSigmaFromObs(const double minDegrees, const double stepDegrees, CrystVector<float>&& obs) {
   CrystVector<float> sigma = SigmaFromObs(obs);
+  return MakeObservedData(minDegrees, stepDegrees, std::move(obs), std::move(sigma));
+}
+
+// n intensities, then their n sigmas, as the neutron instruments write them.
+ObservedPowderData ReadIntensitiesThenSigmas(PatternFileScanner& scanner, const long nb, const double minDegrees,
+                                             const double stepDegrees) {
+  CrystVector<float> obs = scanner.ReadValues(nb, "intensity");
+  CrystVector<float> sigma = scanner.ReadValues(nb, "sigma");
   return MakeObservedData(minDegrees, stepDegrees, std::move(obs), std::move(sigma));
 }
 
@@ -296,9 +308,7 @@ ObservedPowderData ReadPowderPatternPSI_DMC(const std::string& fileName) {
   scanner.SkipRestOfLine();
   CheckHeaderRange(scanner, min, step, max);
   const long nb = CheckedPointCount(scanner, std::trunc((max - min + 0.001) / step) + 1);
-  CrystVector<float> obs = scanner.ReadValues(nb, "intensity");
-  CrystVector<float> sigma = scanner.ReadValues(nb, "sigma");
-  return MakeObservedData(min, step, std::move(obs), std::move(sigma));
+  return ReadIntensitiesThenSigmas(scanner, nb, min, step);
 }
 
 ObservedPowderData ReadPowderPatternILL_D1AD2B(const std::string& fileName) {
@@ -309,10 +319,8 @@ ObservedPowderData ReadPowderPatternILL_D1AD2B(const std::string& fileName) {
   const double min = scanner.ReadNumber("the minimum 2theta");
   const double step = scanner.ReadNumber("the step");
   scanner.SkipRestOfLine();  // real files carry 2theta-max here
-  if (!(step > 0)) scanner.Fail("the step " + ShortNumber(step) + " is not above 0");
-  CrystVector<float> obs = scanner.ReadValues(nb, "intensity");
-  CrystVector<float> sigma = scanner.ReadValues(nb, "sigma");
-  return MakeObservedData(min, step, std::move(obs), std::move(sigma));
+  CheckStep(scanner, step);
+  return ReadIntensitiesThenSigmas(scanner, nb, min, step);
 }
 
 ObservedPowderData ReadPowderPatternXdd(const std::string& fileName) {
