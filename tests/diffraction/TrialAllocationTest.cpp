@@ -1,0 +1,97 @@
+// A trial of the optimiser moves atoms and asks for the structure factors
+// again; after the first one it must not allocate. Counted with a replaced
+// global operator new, switched on only inside the measured scope.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "tests/diffraction/DiffractionFixtures.h"
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gNbAllocations{0};
+
+void* CountedAllocation(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gNbAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocation(size); }
+void* operator new[](std::size_t size) { return CountedAllocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using fixture::kRightAngle;
+
+class CountAllocations {
+ public:
+  CountAllocations() {
+    gNbAllocations = 0;
+    gCounting = true;
+  }
+  ~CountAllocations() { gCounting = false; }
+  long Count() const { return gNbAllocations.load(); }
+};
+
+struct TrialCase {
+  const char* group;
+  bool approximations;
+  bool occupancyCorrection;
+};
+
+class TrialAllocation : public testing::TestWithParam<TrialCase> {};
+
+TEST_P(TrialAllocation, NoTrialAfterTheFirstAllocates) {
+  const TrialCase& c = GetParam();
+  auto crystal = fixture::MakeCrystal(7, 8, 9, kRightAngle, 1.8f, kRightAngle, c.group, c.occupancyCorrection);
+  auto* light = new fixture::GaussianPower("O", 8, 0.6f, 0.1f, 0.05f);
+  auto* heavy = new fixture::GaussianPower("Fe", 26, 0.3f, -1, 2);
+  crystal->AddScatteringPower(light);
+  crystal->AddScatteringPower(heavy);
+  std::vector<fixture::PointScatterer*> atoms;
+  for (int a = 0; a < 6; ++a) {
+    atoms.push_back(new fixture::PointScatterer("A" + std::to_string(a), a % 2 ? light : heavy, 0.1f * a, 0.3f,
+                                                0.05f * a + 0.1f));
+    crystal->AddScatterer(atoms.back());
+  }
+  fixture::TestScatteringData data;
+  data.SetCrystal(*crystal);
+  fixture::SetHKLBox(data, 4);
+  fixture::Quietly([&] { data.BeginOptimization(c.approximations); });
+
+  const auto trial = [&](int n) {
+    atoms[n % atoms.size()]->SetX(0.01f * static_cast<float>(n % 97));
+    atoms[(n + 3) % atoms.size()]->SetZ(0.013f * static_cast<float>(n % 89));
+    return data.GetFhklCalcSq().Sum();
+  };
+  trial(0);
+  trial(1);
+  float sum = 0;
+  long count;
+  {
+    CountAllocations counter;
+    for (int n = 2; n < 50; ++n) sum += trial(n);
+    count = counter.Count();
+  }
+  EXPECT_EQ(count, 0) << c.group << (c.approximations ? " tabulated" : " exact")
+                      << (c.occupancyCorrection ? " with occupancy correction" : "");
+  EXPECT_GT(sum, 0);
+  data.EndOptimization();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TrialAllocation,
+                         testing::Values(TrialCase{"P1", false, false}, TrialCase{"P1", true, false},
+                                         TrialCase{"P 21/c", false, false}, TrialCase{"P 21/c", true, false},
+                                         TrialCase{"I 41/a m d:1", true, false}, TrialCase{"C 2/c", false, false}));
+
+}  // namespace
