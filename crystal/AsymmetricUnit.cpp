@@ -1,6 +1,8 @@
 #include "crystal/AsymmetricUnit.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "crystal/SpaceGroup.h"
 
@@ -14,8 +16,9 @@ constexpr int kGridSteps = 13;
 constexpr float kGridOffset = 0.01f;
 constexpr float kVolumeTolerance = 0.0001f;
 
-// Boxes indexed by the edge index along x, y and z.
-using BoxTable = bool[kNbEdges][kNbEdges][kNbEdges];
+// The boxes that hold a copy of a point, as one bit per box: word ix, bit
+// 8·iy + iz for the box with edge indices (ix, iy, iz).
+using BoxSet = std::array<std::uint64_t, kNbEdges>;
 
 // The index of the shortest edge that a coordinate in [0,1) lies strictly below.
 int EdgeLevel(const float c) {
@@ -24,27 +27,22 @@ int EdgeLevel(const float c) {
   return level;
 }
 
-// Marks the boxes that hold a copy of the point: those at least as long, on
-// every axis, as the levels of one of its equivalent positions.
-void MarkBoxesHoldingPoint(const CrystMatrix<float>& positions, BoxTable& holds) {
-  for (int i = 0; i < kNbEdges; ++i)
-    for (int j = 0; j < kNbEdges; ++j)
-      for (int k = 0; k < kNbEdges; ++k) holds[i][j][k] = false;
+// The boxes at least as long as (lx, ly, lz) on every axis hold a copy of a
+// point whose equivalent position has these edge levels.
+BoxSet BoxesHoldingPoint(const CrystMatrix<float>& positions) {
+  BoxSet byLevel{};
   for (long row = 0; row < positions.GetNbRows(); ++row) {
     int level[3];
     for (int axis = 0; axis < 3; ++axis) {
       const float shifted = positions(row, axis) + 10;
       level[axis] = EdgeLevel(shifted - std::trunc(shifted));
     }
-    holds[level[0]][level[1]][level[2]] = true;
+    // Bits iz >= lz in every byte iy >= ly.
+    const std::uint64_t zMask = (0xFFu << level[2]) & 0xFFu;
+    byLevel[level[0]] |= zMask * (0x0101010101010101ull << (8 * level[1]));
   }
-  for (int i = 0; i < kNbEdges; ++i)
-    for (int j = 0; j < kNbEdges; ++j)
-      for (int k = 0; k < kNbEdges; ++k) {
-        if (i > 0) holds[i][j][k] = holds[i][j][k] || holds[i - 1][j][k];
-        if (j > 0) holds[i][j][k] = holds[i][j][k] || holds[i][j - 1][k];
-        if (k > 0) holds[i][j][k] = holds[i][j][k] || holds[i][j][k - 1];
-      }
+  for (int ix = 1; ix < kNbEdges; ++ix) byLevel[ix] |= byLevel[ix - 1];
+  return byLevel;
 }
 
 }  // namespace
@@ -55,21 +53,18 @@ void AsymmetricUnit::BuildAsymmetricUnitBox(const SpaceGroup& group) {
 
   // Which boxes hold a copy of every grid point; each point's positions are
   // listed once instead of once per box tried.
-  BoxTable accepted;
-  for (int i = 0; i < kNbEdges; ++i)
-    for (int j = 0; j < kNbEdges; ++j)
-      for (int k = 0; k < kNbEdges; ++k) accepted[i][j][k] = true;
-  BoxTable holds;
+  BoxSet accepted;
+  accepted.fill(~std::uint64_t{0});
+  CrystMatrix<float> positions;
   for (int i = 0; i < kGridSteps; ++i)
     for (int j = 0; j < kGridSteps; ++j)
       for (int k = 0; k < kGridSteps; ++k) {
         const float x = static_cast<float>(i) / kGridSteps + kGridOffset;
         const float y = static_cast<float>(j) / kGridSteps + kGridOffset;
         const float z = static_cast<float>(k) / kGridSteps + kGridOffset;
-        MarkBoxesHoldingPoint(group.ListSymmetricPositions(x, y, z), holds);
-        for (int a = 0; a < kNbEdges; ++a)
-          for (int b = 0; b < kNbEdges; ++b)
-            for (int c = 0; c < kNbEdges; ++c) accepted[a][b][c] = accepted[a][b][c] && holds[a][b][c];
+        group.FillSymmetricPositions(x, y, z, positions);
+        const BoxSet holds = BoxesHoldingPoint(positions);
+        for (int ix = 0; ix < kNbEdges; ++ix) accepted[ix] &= holds[ix];
       }
 
   // The smallest accepted box; among (nearly) equal volumes the last one
@@ -80,7 +75,7 @@ void AsymmetricUnit::BuildAsymmetricUnitBox(const SpaceGroup& group) {
       for (int iz = 0; iz < kNbEdges; ++iz) {
         const float volume = kEdges[ix] * kEdges[iy] * kEdges[iz];
         if (volume - kVolumeTolerance > bestVolume) break;
-        if (!accepted[ix][iy][iz]) continue;
+        if ((accepted[ix] >> (8 * iy + iz) & 1u) == 0) continue;
         mXmax = kEdges[ix];
         mYmax = kEdges[iy];
         mZmax = kEdges[iz];

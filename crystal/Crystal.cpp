@@ -394,7 +394,7 @@ void Crystal::NeighborDistanceTable(float margin) const {
   long nbRow = 0;
   for (long g = 0; g < nbComponent; ++g) {
     const ScatteringComponent& component = list(g);
-    mSymmetricPositions = mSpaceGroup.ListSymmetricPositions(component.mX, component.mY, component.mZ);
+    mSpaceGroup.FillSymmetricPositions(component.mX, component.mY, component.mZ, mSymmetricPositions);
     for (long s = 0; s < nbSymmetric; ++s, ++nbRow) {
       for (int axis = 0; axis < 3; ++axis) {
         const float shifted = mSymmetricPositions(s, axis) + 8;

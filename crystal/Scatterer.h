@@ -67,9 +67,11 @@ class Scatterer : virtual public RefinableObj {
   virtual const std::string& GetColourName() const { return mColourName; }
   virtual const float* GetColourRGB() const { return mColourRGB; }
   virtual std::ostream& BuildPovScene(std::ostream& os, bool onlyIndependentAtoms = false) const = 0;
+  // The limits are fractional coordinates of the displayed box; with
+  // displayEnantiomer every x sent to OpenGL is negated (the mirror image).
   virtual void DrawIntoDisplayList(bool onlyIndependentAtoms = false, float xMin = -0.1f, float xMax = 1.1f,
-                                   float yMin = -0.1f, float yMax = 1.1f, float zMin = -0.1f,
-                                   float zMax = 1.1f) const = 0;
+                                   float yMin = -0.1f, float yMax = 1.1f, float zMin = -0.1f, float zMax = 1.1f,
+                                   bool displayEnantiomer = false) const = 0;
 
  protected:
   virtual void InitRefParList() = 0;

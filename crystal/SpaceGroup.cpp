@@ -39,7 +39,7 @@ bool IsPhaseShifted(const float h, const float k, const float l, const float pha
 }
 
 void SendToUser(const std::string& text) {
-  if (UserMessageHook != nullptr) SendToUser(text);
+  if (UserMessageHook != nullptr) UserMessageHook(text);
 }
 
 SpaceGroupNameRecord TriclinicP1Names() {
@@ -136,25 +136,32 @@ int SpaceGroup::CountSymmetricPositions(const bool noCenter, const bool noTransl
   return mOperations.nOperations * nTranslations * nInversions;
 }
 
-CrystMatrix<float> SpaceGroup::ListSymmetricPositions(const float x, const float y, const float z, const bool noCenter,
-                                                      const bool noTransl, const bool unique) const {
+void SpaceGroup::FillSymmetricPositions(const float x, const float y, const float z, CrystMatrix<float>& positions,
+                                        const bool noCenter, const bool noTransl) const {
   const int nTranslations = noTransl ? 1 : mOperations.nLatticeTranslations;
   const int nProper = mOperations.nOperations * nTranslations;
   const int nRows = CountSymmetricPositions(noCenter, noTransl);
-  CrystMatrix<float> positions(nRows, 3);
-  int row = 0;
+  positions.Resize(nRows, 3);
+  float* row = positions.GetData();
   for (int t = 0; t < nTranslations; ++t) {
     const int* lattice = mOperations.latticeTranslations[t];
-    for (int i = 0; i < mOperations.nOperations; ++i, ++row) {
+    for (int i = 0; i < mOperations.nOperations; ++i, row += 3) {
       const SpaceGroupRecordOperation& op = mOperations.operations[i];
       for (int j = 0; j < 3; ++j)
-        positions(row, j) = op.rotation[3 * j] * x + op.rotation[3 * j + 1] * y + op.rotation[3 * j + 2] * z +
-                            op.translation[j] * kTwelfth + lattice[j] * kTwelfth;
+        row[j] = op.rotation[3 * j] * x + op.rotation[3 * j + 1] * y + op.rotation[3 * j + 2] * z +
+                 op.translation[j] * kTwelfth + lattice[j] * kTwelfth;
     }
   }
-  for (; row < nRows; ++row)
-    for (int j = 0; j < 3; ++j)
-      positions(row, j) = mOperations.inversionTranslation[j] * kTwelfth - positions(row - nProper, j);
+  // The inverted copies, I/12 - p, in the order of the rows they invert.
+  for (const float* const end = positions.GetData() + 3 * nRows; row < end; row += 3)
+    for (int j = 0; j < 3; ++j) row[j] = mOperations.inversionTranslation[j] * kTwelfth - row[j - 3 * nProper];
+}
+
+CrystMatrix<float> SpaceGroup::ListSymmetricPositions(const float x, const float y, const float z, const bool noCenter,
+                                                      const bool noTransl, const bool unique) const {
+  CrystMatrix<float> positions;
+  FillSymmetricPositions(x, y, z, positions, noCenter, noTransl);
+  const int nRows = static_cast<int>(positions.GetNbRows());
   if (!unique) return positions;
 
   for (long i = 0; i < positions.GetSize(); ++i) positions(i) = IntoUnitCell(positions(i));

@@ -35,6 +35,10 @@ class SpaceGroup {
   // rows into [0,1) and drops repeats.
   CrystMatrix<float> ListSymmetricPositions(float x, float y, float z, bool noCenter = false, bool noTransl = false,
                                             bool unique = false) const;
+  // The same rows (unique false) written into `positions`, which keeps its
+  // storage when its size is already right: for loops over many points.
+  void FillSymmetricPositions(float x, float y, float z, CrystMatrix<float>& positions, bool noCenter = false,
+                              bool noTransl = false) const;
   int CountSymmetricPositions(bool noCenter = false, bool noTransl = false) const;
 
   bool HasInversionCenter() const { return mHasInversionCenter; }

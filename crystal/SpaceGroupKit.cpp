@@ -1,7 +1,6 @@
 #include "crystal/SpaceGroupKit.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "crystal/SpaceGroupSettingsTable.h"

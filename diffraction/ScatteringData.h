@@ -209,6 +209,9 @@ class ScatteringData : virtual public RefinableObj {
   mutable CrystVector<float> mCentringFactor;
   mutable CrystVector<float> mInversionShiftCos, mInversionShiftSin;
   mutable RefinableObjClock mClockSymmetryFactors;
+  // How many leading reflections the last geometric sum and the last
+  // recombination wrote.
+  mutable long mNbReflWrittenGeom = 0, mNbReflWrittenFhkl = 0;
 };
 
 }  // namespace Quillmar

@@ -2,6 +2,7 @@
 // sum over its components and the symmetry operations, times the power's
 // scattering factor (with f'), temperature factor and f'', summed over powers
 // and times the global temperature factor.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -39,6 +40,18 @@ void CheckPerReflectionSize(const CrystVector<float>& values, long nbRefl, const
     throw QuillmarException(std::string("ScatteringData: the ") + what + " of the scattering power " +
                             power.GetName() + " has " + std::to_string(values.GetSize()) + " values for " +
                             std::to_string(nbRefl) + " reflections");
+}
+
+// Sizes a per-reflection sum to the list and clears what the coming sum writes
+// and what the previous one wrote; everything beyond is zero already, so a
+// trial does not pay for the reflections above the angle limit.
+void ClearSum(CrystVector<float>& sum, long nbRefl, long nbUsed, long nbWrittenBefore) {
+  if (sum.GetSize() != nbRefl) {
+    sum.Resize(nbRefl);
+    sum = 0;
+    return;
+  }
+  std::fill(sum.begin(), sum.begin() + std::min(std::max(nbUsed, nbWrittenBefore), nbRefl), 0.0f);
 }
 
 }  // namespace
@@ -85,10 +98,9 @@ void ScatteringData::CalcStructFactor() const {
 }
 
 void ScatteringData::Recombine() const {
-  mFhklCalcReal.Resize(mNbRefl);
-  mFhklCalcImag.Resize(mNbRefl);
-  mFhklCalcReal = 0;
-  mFhklCalcImag = 0;
+  ClearSum(mFhklCalcReal, mNbRefl, mNbReflUsed, mNbReflWrittenFhkl);
+  ClearSum(mFhklCalcImag, mNbRefl, mNbReflUsed, mNbReflWrittenFhkl);
+  mNbReflWrittenFhkl = mNbReflUsed;
   float* const re = mFhklCalcReal.GetData();
   float* const im = mFhklCalcImag.GetData();
   for (long p = 0; p < mNbPower; ++p) {
@@ -228,9 +240,10 @@ void ScatteringData::CalcGeomStructFactor(const ScatteringComponentList& compone
   const long nbUsed = mNbReflUsed;
 
   for (std::size_t p = 0; p < real.size(); ++p) {
-    real[p].Resize(mNbRefl), imag[p].Resize(mNbRefl);
-    real[p] = 0, imag[p] = 0;
+    ClearSum(real[p], mNbRefl, nbUsed, mNbReflWrittenGeom);
+    ClearSum(imag[p], mNbRefl, nbUsed, mNbReflWrittenGeom);
   }
+  mNbReflWrittenGeom = nbUsed;
 
   // With the inversion centre moved to the origin, every operation's copy and
   // its inverted copy give 2 cos(phase): only the proper operations are summed.

@@ -11,12 +11,14 @@ namespace {
 // State of the linear congruential recurrence; 1 is the classic unseeded start.
 std::atomic<std::uint32_t> gState{1};
 std::atomic<bool> gSeedingMark{true};
+std::atomic<RandomDrawSource> gTestDrawSource{nullptr};
 
 std::uint32_t NextState(std::uint32_t state) { return state * 1103515245u + 12345u; }
 
 }  // namespace
 
 int QuillmarRand() {
+  if (const RandomDrawSource source = gTestDrawSource.load(std::memory_order_relaxed)) return source();
   std::uint32_t state = gState.load(std::memory_order_relaxed);
   std::uint32_t next = NextState(state);
   while (!gState.compare_exchange_weak(state, next, std::memory_order_relaxed)) next = NextState(state);
@@ -41,5 +43,9 @@ bool SeedRandomFromClockOnFirstRandomStart() {
   QuillmarSeedRandomFromClock();
   return true;
 }
+
+void ReplaceRandomDrawSourceForTests(RandomDrawSource source) { gTestDrawSource.store(source); }
+
+void RestoreRandomDrawSource() { gTestDrawSource.store(nullptr); }
 
 }  // namespace Quillmar

@@ -24,6 +24,14 @@ void QuillmarSeedRandomFromClock();
 // Returns true (and seeds) only for the first caller.
 bool SeedRandomFromClockOnFirstRandomStart();
 
+// For tests of the rules that draw (the Metropolis test, exchanges of worlds):
+// until RestoreRandomDrawSource(), every QuillmarRand() returns what `source`
+// returns (it must stay within 0 .. QUILLMAR_RAND_MAX) and the recurrence
+// stands still.
+using RandomDrawSource = int (*)();
+void ReplaceRandomDrawSourceForTests(RandomDrawSource source);
+void RestoreRandomDrawSource();
+
 }  // namespace Quillmar
 
 #endif

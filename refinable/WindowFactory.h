@@ -5,6 +5,7 @@
 
 namespace Quillmar {
 
+class OptimizationObj;
 class RefinableObj;
 class RefinablePar;
 class RefObjOpt;
@@ -36,6 +37,16 @@ class RegistryWindow : public ModelWindow {
   virtual void RemoveChild(ModelWindow* child) = 0;
 };
 
+// The window of an optimiser: one row per refined object and per cost function,
+// and the count of trials still to go, which a run refreshes as it proceeds.
+class OptimizationWindow : public ModelWindow {
+ public:
+  virtual void AddObjectRow(RefinableObj& object) = 0;
+  virtual void AddCostFunctionRow(RefinableObj& object, long functionId) = 0;
+  // Called from the optimisation thread at every progress report.
+  virtual void RefreshTrialCount() = 0;
+};
+
 // Installed by the window library at start-up. Without a factory every window
 // pointer of the model stays null and every window call does nothing, so
 // objects can be built, computed, optimised and saved without windows.
@@ -47,6 +58,7 @@ class WindowFactory {
   virtual ModelWindow* CreateParField(ModelWindow* parent, RefinablePar& parameter) = 0;
   virtual ModelWindow* CreateOptionField(ModelWindow* parent, RefObjOpt& option) = 0;
   virtual RegistryWindow* CreateRegistryWindow(ModelWindow* parent, const std::string& registryName) = 0;
+  virtual OptimizationWindow* CreateOptimizationWindow(ModelWindow* parent, OptimizationObj& optimizer) = 0;
 };
 
 void InstallWindowFactory(WindowFactory* factory);

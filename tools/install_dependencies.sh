@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what Sarvel needs to build and test.
 set -euo pipefail
-packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libsymspg-dev)
+packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libsymspg-dev libgl-dev libglu1-mesa-dev libosmesa6-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

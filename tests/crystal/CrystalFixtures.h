@@ -55,7 +55,7 @@ class PointScatterer : public Quillmar::Scatterer {
   std::string GetComponentName(int) const override { return GetName(); }
   void Print() const override { std::cout << "point " << GetName() << std::endl; }
   std::ostream& BuildPovScene(std::ostream& os, bool) const override { return os; }
-  void DrawIntoDisplayList(bool, float, float, float, float, float, float) const override {}
+  void DrawIntoDisplayList(bool, float, float, float, float, float, float, bool) const override {}
 
  protected:
   void InitRefParList() override {

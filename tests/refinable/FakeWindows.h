@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "optim/OptimizationObj.h"
 #include "refinable/RefObjOpt.h"
 #include "refinable/RefinableObj.h"
 #include "refinable/RefinablePar.h"
@@ -14,43 +15,74 @@
 
 namespace fake {
 
-class Window : public Quillmar::RegistryWindow {
+// What every fake window shares, whatever model interface it shows: the log, its
+// label, the child windows it owns and the call that tells its model it is gone.
+class WindowNode {
  public:
-  Window(std::vector<std::string>& log, std::string label, std::function<void()> notifyModel)
+  WindowNode(std::vector<std::string>& log, std::string label, std::function<void()> notifyModel)
       : mLog(log), mLabel(std::move(label)), mNotifyModel(std::move(notifyModel)) {}
-  void PullFromModel() override { mLog.push_back("pull " + mLabel); }
-  void EnableFromModel(bool enable) override { mLog.push_back((enable ? "enable " : "disable ") + mLabel); }
-  // Like a real window, it takes its child windows with it.
-  void DestroyFromModel() override {
-    mLog.push_back("destroy " + mLabel);
-    for (Window* child : mChildren) child->DestroyAsChild();
+  virtual ~WindowNode() = default;
+  const std::string& Label() const { return mLabel; }
+
+  // Destroyed with its parent window: tells its model, as the real windows do.
+  void DestroyAsChild() {
+    if (mNotifyModel) mNotifyModel();
+    for (WindowNode* child : mChildren) child->DestroyAsChild();
     delete this;
   }
+
+ protected:
+  // Like a real window, it takes its child windows with it.
+  void DestroyTree() {
+    mLog.push_back("destroy " + mLabel);
+    for (WindowNode* child : mChildren) child->DestroyAsChild();
+    delete this;
+  }
+
+  std::vector<WindowNode*> mChildren;
+  std::vector<std::string>& mLog;
+  std::string mLabel;
+  std::function<void()> mNotifyModel;
+};
+
+// The operations every model-side window interface has, logged.
+template <class Interface>
+class LoggingWindow : public Interface, public WindowNode {
+ public:
+  using WindowNode::WindowNode;
+  void PullFromModel() override { mLog.push_back("pull " + mLabel); }
+  void EnableFromModel(bool enable) override { mLog.push_back((enable ? "enable " : "disable ") + mLabel); }
+  void DestroyFromModel() override { DestroyTree(); }
+};
+
+class Window : public LoggingWindow<Quillmar::RegistryWindow> {
+ public:
+  using LoggingWindow::LoggingWindow;
   void AddChild(Quillmar::ModelWindow* child) override {
-    mChildren.push_back(static_cast<Window*>(child));
-    mLog.push_back("add to " + mLabel + ": " + static_cast<Window*>(child)->mLabel);
+    auto* window = dynamic_cast<WindowNode*>(child);
+    mChildren.push_back(window);
+    mLog.push_back("add to " + mLabel + ": " + window->Label());
   }
   // A registry window destroys the window it removes, and the destroyed window
   // tells its model, as the real windows do.
   void RemoveChild(Quillmar::ModelWindow* child) override {
-    auto* window = static_cast<Window*>(child);
-    mLog.push_back("remove from " + mLabel + ": " + window->mLabel);
+    auto* window = dynamic_cast<WindowNode*>(child);
+    mLog.push_back("remove from " + mLabel + ": " + window->Label());
     std::erase(mChildren, window);
     window->DestroyAsChild();
   }
-  const std::string& Label() const { return mLabel; }
+};
 
- private:
-  void DestroyAsChild() {
-    if (mNotifyModel) mNotifyModel();
-    for (Window* child : mChildren) child->DestroyAsChild();
-    delete this;
+class OptimizerWindow : public LoggingWindow<Quillmar::OptimizationWindow> {
+ public:
+  using LoggingWindow::LoggingWindow;
+  void AddObjectRow(Quillmar::RefinableObj& object) override {
+    mLog.push_back("add object row to " + mLabel + ": " + object.GetName());
   }
-
-  std::vector<Window*> mChildren;
-  std::vector<std::string>& mLog;
-  std::string mLabel;
-  std::function<void()> mNotifyModel;
+  void AddCostFunctionRow(Quillmar::RefinableObj& object, long functionId) override {
+    mLog.push_back("add cost function row to " + mLabel + ": " + object.GetName() + " " + std::to_string(functionId));
+  }
+  void RefreshTrialCount() override { mLog.push_back("refresh trial count " + mLabel); }
 };
 
 class Factory : public Quillmar::WindowFactory {
@@ -72,6 +104,11 @@ class Factory : public Quillmar::WindowFactory {
   Quillmar::RegistryWindow* CreateRegistryWindow(Quillmar::ModelWindow*, const std::string& name) override {
     log.push_back("create registry " + name);
     return new Window(log, "registry " + name, nullptr);
+  }
+  Quillmar::OptimizationWindow* CreateOptimizationWindow(Quillmar::ModelWindow*,
+                                                         Quillmar::OptimizationObj& optimizer) override {
+    log.push_back("create optimizer " + optimizer.GetName());
+    return new OptimizerWindow(log, "optimizer " + optimizer.GetName(), [&optimizer] { optimizer.WXNotifyDelete(); });
   }
 };
 

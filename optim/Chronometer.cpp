@@ -1,0 +1,27 @@
+#include "optim/Chronometer.h"
+
+#include <iomanip>
+#include <iostream>
+
+void Chronometer::Start() {
+  mStartClock = std::clock();
+  mStopClock = mStartClock;
+  mStartTime = std::time(nullptr);
+  mStopTime = mStartTime;
+}
+
+double Chronometer::Seconds() {
+  mStopClock = std::clock();
+  mStopTime = std::time(nullptr);
+  const double wallSeconds = std::difftime(mStopTime, mStartTime);
+  if (wallSeconds > 100) return wallSeconds;
+  return static_cast<double>(mStopClock - mStartClock) / CLOCKS_PER_SEC;
+}
+
+void Chronometer::Print() {
+  const std::ios::fmtflags flags = std::cout.flags();
+  const std::streamsize precision = std::cout.precision();
+  std::cout << "Elapsed time : " << std::fixed << std::setprecision(2) << Seconds() << " s." << std::endl;
+  std::cout.flags(flags);
+  std::cout.precision(precision);
+}

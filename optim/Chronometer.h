@@ -1,0 +1,27 @@
+#ifndef QUILLMAR_OPTIM_CHRONOMETER_H
+#define QUILLMAR_OPTIM_CHRONOMETER_H
+
+#include <ctime>
+
+// The elapsed-time meter of an optimisation run. Short runs are timed on the
+// processor clock, which resolves far below a second; beyond 100 s the calendar
+// clock takes over, since the processor clock wraps and counts the process's
+// processor time rather than the time that passed.
+class Chronometer {
+ public:
+  Chronometer() { Start(); }
+  void Start();
+  // Takes a new reading of both clocks.
+  double Seconds();
+  // "Elapsed time : " and Seconds() with two decimals, then " s." and an end of
+  // line; the notation and precision of the stream are left as they were.
+  void Print();
+
+ private:
+  std::clock_t mStartClock = 0;
+  std::clock_t mStopClock = 0;
+  std::time_t mStartTime = 0;
+  std::time_t mStopTime = 0;
+};
+
+#endif

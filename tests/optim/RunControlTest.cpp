@@ -1,0 +1,215 @@
+// What both algorithms share: the start and end of a run, errors, stops, the
+// trial counter and the periodic best-configuration save.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+#include "TestObjects.h"
+#include "optim/MonteCarloObj.h"
+#include "refinable/QuillmarException.h"
+
+using namespace Quillmar;
+using namespace optimtest;
+
+namespace {
+
+const int kAlgorithms[] = {kSimulatedAnnealing, kParallelTempering};
+
+std::string AlgorithmName(int algorithm) { return algorithm == kSimulatedAnnealing ? "annealing" : "tempering"; }
+
+}  // namespace
+
+TEST(RunControlTest, ARunThatFailsStillEndsCleanlyAndPassesTheErrorOn) {
+  for (int algorithm : kAlgorithms) {
+    for (bool throwInteger : {false, true}) {
+      SCOPED_TRACE(AlgorithmName(algorithm) + (throwInteger ? " int" : " exception"));
+      Bowl bowl;
+      OneObjectRun run;
+      run.Refine(bowl);
+      run.optimizer.GetAlgorithmOption().SetChoice(algorithm);
+      run.optimizer.GetSaveParameterEvolutionOption().SetChoice(3);
+      bowl.throwAtEvaluation = 700;
+      bowl.throwInteger = throwInteger;
+      long nbSteps = 100000;
+      if (throwInteger)
+        EXPECT_THROW(RunCapturingOutput(run.optimizer, nbSteps, true), int);
+      else
+        EXPECT_THROW(RunCapturingOutput(run.optimizer, nbSteps, true), QuillmarException);
+      EXPECT_FALSE(run.optimizer.IsOptimizing());
+      EXPECT_FALSE(bowl.IsBeingRefined());
+      EXPECT_FLOAT_EQ(bowl.cost(bowl, 0), run.optimizer.GetBestCost()) << "the best configuration is in place";
+      EXPECT_LT(run.optimizer.GetBestCost(), bowl.cost(bowl, 0) + 1);
+      // The history was closed: every record reached the file whole.
+      std::ifstream file("GlobalOptim_history.out");
+      std::stringstream text;
+      text << file.rdbuf();
+      EXPECT_GT(Lines(text.str()).size(), 100u);
+      EXPECT_EQ(text.str().back(), '\n');
+      // The optimiser runs again normally.
+      bowl.throwAtEvaluation = -1;
+      nbSteps = 300;
+      RunCapturingOutput(run.optimizer, nbSteps, true);
+      EXPECT_EQ(nbSteps, 0);
+    }
+  }
+}
+
+TEST(RunControlTest, ARunRefusesBoundsThatAreNotPositiveOrOutOfOrder) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float tMax, tMin, aMax, aMin;
+  };
+  for (const Case& c : {Case{1, 0, 8, 0.125f}, Case{1, -1, 8, 0.125f}, Case{1, 2, 8, 0.125f}, Case{1, nan, 8, 0.125f},
+                        Case{1, 0.1f, 8, 0}, Case{1, 0.1f, 8, 9}, Case{1, 0.1f, 8, -0.5f}, Case{1, 0.1f, nan, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.tMax << " " << c.tMin << " " << c.aMax << " " << c.aMin);
+    Bowl bowl;
+    OneObjectRun run;
+    run.Refine(bowl);
+    run.optimizer.GetTemperatureMax() = c.tMax;
+    run.optimizer.GetTemperatureMin() = c.tMin;
+    run.optimizer.GetMutationAmplitudeMax() = c.aMax;
+    run.optimizer.GetMutationAmplitudeMin() = c.aMin;
+    long nbSteps = 100;
+    EXPECT_THROW(RunCapturingOutput(run.optimizer, nbSteps, true), QuillmarException);
+    EXPECT_EQ(bowl.nbMove, 0);
+    EXPECT_EQ(nbSteps, 100);
+    EXPECT_FALSE(run.optimizer.IsOptimizing());
+    EXPECT_FALSE(bowl.IsBeingRefined());
+  }
+}
+
+TEST(RunControlTest, TheTrialCountEndsAtZeroAndTemperingRunsWholePasses) {
+  struct Case {
+    int algorithm;
+    long asked, done;
+  };
+  for (const Case& c : {Case{kSimulatedAnnealing, 1000, 1000}, Case{kParallelTempering, 1000, 1200},
+                        Case{kParallelTempering, 300, 300}, Case{kParallelTempering, 301, 600},
+                        Case{kParallelTempering, 0, 0}, Case{kSimulatedAnnealing, -5, 0}}) {
+    SCOPED_TRACE(testing::Message() << AlgorithmName(c.algorithm) << " " << c.asked);
+    Bowl bowl;
+    OneObjectRun run;
+    run.Refine(bowl);
+    run.optimizer.GetAlgorithmOption().SetChoice(c.algorithm);
+    long nbSteps = c.asked;
+    RunCapturingOutput(run.optimizer, nbSteps, true);
+    EXPECT_EQ(bowl.nbMove, c.done);
+    EXPECT_EQ(nbSteps, std::max(0L, c.asked - c.done));
+  }
+}
+
+TEST(RunControlTest, AStopAskedForWhileIdleDoesNotStopTheNextRun) {
+  Bowl bowl;
+  OneObjectRun run;
+  run.Refine(bowl);
+  run.optimizer.RequestStop();
+  long nbSteps = 600;
+  RunCapturingOutput(run.optimizer, nbSteps, true);
+  EXPECT_EQ(bowl.nbMove, 600);
+}
+
+namespace {
+
+// Lets a test leave a stop request behind, as one that arrives while a run ends.
+class LateStopOptimizer : public MonteCarloObj {
+ public:
+  LateStopOptimizer() : MonteCarloObj("late stop") {}
+  void LeaveStopRequest() { mStopRequested = true; }
+};
+
+}  // namespace
+
+TEST(RunControlTest, AStopLeftFromThePreviousRunIsClearedWhenARunStarts) {
+  for (int algorithm : kAlgorithms) {
+    SCOPED_TRACE(AlgorithmName(algorithm));
+    Bowl bowl;
+    LateStopOptimizer optimizer;
+    optimizer.AddRefinableObj(bowl);
+    optimizer.AddCostFunction(bowl, 0, 1);
+    optimizer.GetAlgorithmOption().SetChoice(algorithm);
+    optimizer.LeaveStopRequest();
+    long nbSteps = 900;
+    RunCapturingOutput(optimizer, nbSteps, true);
+    EXPECT_EQ(bowl.nbMove, 900);
+  }
+}
+
+TEST(RunControlTest, AStopFromAnotherThreadEndsTheRunWithinOneTrialOrOnePass) {
+  struct Case {
+    int algorithm;
+    long maxTrialsAfterStop;
+  };
+  for (const Case& c : {Case{kSimulatedAnnealing, 1}, Case{kParallelTempering, 300}}) {
+    SCOPED_TRACE(AlgorithmName(c.algorithm));
+    Bowl bowl;
+    OneObjectRun run;
+    run.Refine(bowl);
+    run.optimizer.GetAlgorithmOption().SetChoice(c.algorithm);
+    long nbSteps = 1000000000;
+    std::thread runner([&] { RunCapturingOutput(run.optimizer, nbSteps, true); });
+    while (!run.optimizer.IsOptimizing() || bowl.nbMove < 1000) std::this_thread::yield();
+    run.optimizer.RequestStop();
+    const long movesAtStop = bowl.nbMove;
+    runner.join();
+    EXPECT_LE(bowl.nbMove - movesAtStop, c.maxTrialsAfterStop);
+    EXPECT_FALSE(run.optimizer.IsOptimizing());
+    EXPECT_EQ(nbSteps, 1000000000 - bowl.nbMove);
+  }
+}
+
+namespace {
+
+std::vector<std::string> gSavedFiles;
+std::vector<float> gCostsWhenSaved;
+Bowl* gSavedBowl = nullptr;
+void RecordSave(const std::string& fileName) {
+  gSavedFiles.push_back(fileName);
+  gCostsWhenSaved.push_back(gSavedBowl->cost(*gSavedBowl, 0));
+}
+
+}  // namespace
+
+TEST(RunControlTest, EveryNewBestIsSavedThroughTheHookWhenTheOptionAsks) {
+  for (int algorithm : kAlgorithms) {
+    for (int choice : {0, 4}) {
+      SCOPED_TRACE(AlgorithmName(algorithm) + " " + std::to_string(choice));
+      Bowl bowl;
+      OneObjectRun run("Saver");
+      run.Refine(bowl);
+      run.optimizer.GetAlgorithmOption().SetChoice(algorithm);
+      run.optimizer.GetSaveBestConfigOption().SetChoice(choice);
+      gSavedFiles.clear();
+      gCostsWhenSaved.clear();
+      gSavedBowl = &bowl;
+      SetBestConfigSaveHook(&RecordSave);
+      long nbSteps = 600;
+      const std::string out = RunCapturingOutput(run.optimizer, nbSteps, false);
+      SetBestConfigSaveHook(nullptr);
+      const long nbNewBest = CountLinesStartingWith(out, algorithm == kSimulatedAnnealing ? "Trial :" : "->Trial :");
+      if (choice == 0) {
+        EXPECT_TRUE(gSavedFiles.empty());
+        continue;
+      }
+      ASSERT_EQ(static_cast<long>(gSavedFiles.size()), nbNewBest);
+      ASSERT_GT(nbNewBest, 2);
+      for (std::size_t i = 1; i < gCostsWhenSaved.size(); ++i) EXPECT_LT(gCostsWhenSaved[i], gCostsWhenSaved[i - 1]);
+      char last[64];
+      std::snprintf(last, sizeof(last), "-Cost-%f.xml", gCostsWhenSaved.back());
+      EXPECT_EQ(gSavedFiles.back().rfind("Saver", 0), 0u);
+      EXPECT_NE(gSavedFiles.back().find(last), std::string::npos) << gSavedFiles.back();
+    }
+  }
+  // With no hook installed a run saves nothing and runs as usual.
+  Bowl bowl;
+  OneObjectRun run;
+  run.Refine(bowl);
+  run.optimizer.GetSaveBestConfigOption().SetChoice(4);
+  long nbSteps = 300;
+  RunCapturingOutput(run.optimizer, nbSteps, true);
+  EXPECT_EQ(bowl.nbMove, 300);
+}
