@@ -198,7 +198,9 @@ TEST_F(Import, ZeroIntensitiesNextToAMillionGetWeightOne) {
   WriteFile("zero.hkl", "1 0 0 1000000\n0 1 0 0\n0 0 1 0\n");
   Captured([&] { data->ImportHklIobs("zero.hkl", 3, 0); });
   for (long i = 0; i < 3; ++i) {
-    if (data->GetIobs()(i) == 0) EXPECT_FLOAT_EQ(data->GetWeight()(i), 1.0f);
+    if (data->GetIobs()(i) == 0) {
+      EXPECT_FLOAT_EQ(data->GetWeight()(i), 1.0f);
+    }
   }
 }
 
