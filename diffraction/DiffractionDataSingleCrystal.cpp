@@ -275,27 +275,31 @@ DiffractionDataSingleCrystal::AgreementTerms DiffractionDataSingleCrystal::Curre
   return {mIcalc.GetData(), mIobs.GetData(), mWeight.GetData(), count};
 }
 
+DiffractionDataSingleCrystal::AgreementSums DiffractionDataSingleCrystal::SumTerms(bool weighted) const {
+  const AgreementTerms t = CurrentTerms();
+  AgreementSums sums;
+  for (long i = 0; i < t.count; ++i) {
+    const float w = weighted ? t.weight[i] : 1.0f;
+    const float difference = t.calc[i] - t.obs[i];
+    sums.difference += w * difference * difference;
+    sums.observed += w * t.obs[i] * t.obs[i];
+    sums.cross += w * t.calc[i] * t.obs[i];
+    sums.calculated += w * t.calc[i] * t.calc[i];
+  }
+  return sums;
+}
+
 float DiffractionDataSingleCrystal::R() const {
   RequireObservedData("DiffractionData::R() Cannot compute R !          There is no observed data !");
-  const AgreementTerms t = CurrentTerms();
-  float difference = 0, observed = 0;
-  for (long i = 0; i < t.count; ++i) {
-    difference += (t.calc[i] - t.obs[i]) * (t.calc[i] - t.obs[i]);
-    observed += t.obs[i] * t.obs[i];
-  }
+  const AgreementSums sums = SumTerms(false);
   // Nothing observed to compare with: report no disagreement rather than 0/0.
-  return observed > 0 ? std::sqrt(difference / observed) : 0.0f;
+  return sums.observed > 0 ? std::sqrt(sums.difference / sums.observed) : 0.0f;
 }
 
 float DiffractionDataSingleCrystal::Rw() const {
   RequireObservedData("DiffractionData::Rw() Cannot compute Rw !          There is no observed data !");
-  const AgreementTerms t = CurrentTerms();
-  float difference = 0, observed = 0;
-  for (long i = 0; i < t.count; ++i) {
-    difference += t.weight[i] * (t.calc[i] - t.obs[i]) * (t.calc[i] - t.obs[i]);
-    observed += t.weight[i] * t.obs[i] * t.obs[i];
-  }
-  return observed > 0 ? std::sqrt(difference / observed) : 0.0f;
+  const AgreementSums sums = SumTerms(true);
+  return sums.observed > 0 ? std::sqrt(sums.difference / sums.observed) : 0.0f;
 }
 
 float DiffractionDataSingleCrystal::Chi2() const {
@@ -321,25 +325,15 @@ void DiffractionDataSingleCrystal::ScaleBy(float factor) {
 void DiffractionDataSingleCrystal::FitScaleFactorForR() {
   RequireObservedData("DiffractionData::FitScaleFactorForR() Cannot compute R          or scale factor: there is no "
                       "observed data !");
-  const AgreementTerms t = CurrentTerms();
-  float cross = 0, calcSquared = 0;
-  for (long i = 0; i < t.count; ++i) {
-    cross += t.calc[i] * t.obs[i];
-    calcSquared += t.calc[i] * t.calc[i];
-  }
-  ScaleBy(cross / calcSquared);
+  const AgreementSums sums = SumTerms(false);
+  ScaleBy(sums.cross / sums.calculated);
 }
 
 void DiffractionDataSingleCrystal::FitScaleFactorForRw() {
   RequireObservedData("DiffractionData::FitScaleFactorForRw() Cannot compute Rw          or scale factor: there is "
                       "no observed data !");
-  const AgreementTerms t = CurrentTerms();
-  float cross = 0, calcSquared = 0;
-  for (long i = 0; i < t.count; ++i) {
-    cross += t.weight[i] * t.calc[i] * t.obs[i];
-    calcSquared += t.weight[i] * t.calc[i] * t.calc[i];
-  }
-  ScaleBy(cross / calcSquared);
+  const AgreementSums sums = SumTerms(true);
+  ScaleBy(sums.cross / sums.calculated);
 }
 
 float DiffractionDataSingleCrystal::GetBestRFactor() {

@@ -96,8 +96,15 @@ class DiffractionDataSingleCrystal : public ScatteringData {
     long count;
   };
 
+  // Single-precision sums over the terms, each added and rounded in turn:
+  // w(calc - obs)^2, w obs^2, w calc obs and w calc^2 (w = 1 unweighted).
+  struct AgreementSums {
+    float difference = 0, observed = 0, cross = 0, calculated = 0;
+  };
+
   void InitOptions();
   void InitRefParList();
+  AgreementSums SumTerms(bool weighted) const;
   void RegisterEverywhere();
   void KeepObservedVectorsSized();
   void CalcIcalc() const;
