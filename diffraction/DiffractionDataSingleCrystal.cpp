@@ -304,10 +304,7 @@ float DiffractionDataSingleCrystal::Rw() const {
 
 float DiffractionDataSingleCrystal::Chi2() const {
   RequireObservedData("DiffractionData::Chi2() Cannot compute Chi^2 !          There is no observed data !");
-  const AgreementTerms t = CurrentTerms();
-  float chi2 = 0;
-  for (long i = 0; i < t.count; ++i) chi2 += t.weight[i] * (t.calc[i] - t.obs[i]) * (t.calc[i] - t.obs[i]);
-  return chi2;
+  return SumTerms(true).difference;
 }
 
 void DiffractionDataSingleCrystal::ScaleBy(float factor) {
