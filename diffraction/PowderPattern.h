@@ -166,6 +166,28 @@ class PowderPattern : public RefinableObj {
   bool HasUsableGrid() const;
   // Whether the calculated pattern already holds the current scaled sum.
   bool IsUpToDate() const;
+  // Observed data from a reader, committed in one step.
+  void CommitObservedData(ObservedPowderData&& data);
+  // "<what> powder pattern: n points, 2theta=first -> last, step=..." to the user.
+  void SendGridMessage(const char* what) const;
+  // The leading points that can be compared: used, and with observed data.
+  long NbComparablePoint() const;
+  void UpdateSelectedPoints() const;
+  bool IntegrationIntervalsAreStale() const;
+  void ClipIntegrationIntervals(CrystVector<long>& first, CrystVector<long>& last, CrystVector<bool>& dropped,
+                                long nbUsed) const;
+  void MergeIntegrationIntervals(CrystVector<long>& first, CrystVector<long>& last,
+                                 CrystVector<bool>& dropped) const;
+  void CutExcludedRegionsFromIntervals(CrystVector<long>& first, CrystVector<long>& last,
+                                       CrystVector<bool>& dropped) const;
+  // Both fits: the scalable components in order, their normal equations built
+  // by the caller, then solved into the scales.
+  long ListScalableComponents();
+  void BuildPointNormalEquations(bool weighted);
+  void BuildIntegratedNormalEquations(bool weighted);
+  void ApplyFittedScales();
+  // The sum of v over each merged interval.
+  void SumOverIntervals(const CrystVector<float>& v, float* sums) const;
 
   mutable CrystVector<float> mPowderPatternCalc;
   mutable CrystVector<float> mPowderPatternBackgroundCalc;
@@ -201,12 +223,18 @@ class PowderPattern : public RefinableObj {
   mutable RefinableObjClock mClockNbPointUsed;
 
   // Work data of the hot path, sized once and then reused.
-  mutable CrystVector<unsigned char> mPointIsExcluded;  // per used point
-  mutable RefinableObjClock mClockExcludedPoints;
+  // The points the R factors and point-wise fits visit: the used points that
+  // have observed data, less the excluded regions, as [begin, end) pairs.
+  mutable CrystVector<long> mSelectedPointRanges;
+  mutable long mNbSelectedPointRange = 0;
+  mutable long mSelectedPointLimit = -1;
+  mutable RefinableObjClock mClockSelectedPoints;
   RefinableObjClock mClockExcludedRegions;
-  mutable CrystVector<float> mIntegratedCalc;  // a component's interval sums
-  mutable CrystVector<float> mIntegratedBackground;
-  CrystMatrix<float> mIntegratedComponentCalc;  // interval sums, one row per scalable component
+  // Interval sums of the background and of each scalable component (one row each).
+  CrystVector<float> mIntegratedBackground;
+  CrystMatrix<float> mIntegratedComponentCalc;
+  // The normal equations, augmented, as the elimination works on them.
+  CrystMatrix<float> mFitScaleFactorWork;
 };
 
 ObjRegistry<PowderPattern>& GlobalPowderPatternRegistry();
