@@ -50,6 +50,46 @@ void FillLorentz(const float* x, long n, float h, float* out) {
   for (long i = 0; i < n; ++i) out[i] = norm / (1 + scale * x[i] * x[i]);
 }
 
+// The profile sum carries most of a trial's cost. The default optimisation
+// level vectorises only loops that need no scalar remainder, so the sum asks
+// for the full vectoriser and is built for the baseline processor and for one
+// with AVX2 and FMA, chosen at load time.
+#define QUILLMAR_PROFILE_LOOP __attribute__((optimize("O3"), always_inline)) inline
+#define QUILLMAR_PROFILE_ENTRY __attribute__((optimize("O3"), target_clones("arch=x86-64-v3", "default")))
+
+// Adds intensity x values[0 .. length-1] to the grid points pixel ..
+// pixel + length - 1, clipped to the n points of `out`.
+QUILLMAR_PROFILE_LOOP void AddSpan(float* __restrict out, long n, const float* __restrict values, long pixel,
+                                   long length, float intensity) {
+  const long first = std::max(0L, -pixel), end = std::min(length, n - pixel);
+  float* __restrict const to = out + pixel;
+  for (long k = first; k < end; ++k) to[k] += intensity * values[k];
+}
+
+struct PeakSum {
+  float* out;  // n points, zeroed by the caller
+  long n;
+  const float* intensity;   // per reflection
+  const long* groupFirst;   // nbGroup + 1 entries: the reflections of each group
+  long nbGroup;
+  const long* spanFirst;    // nbGroup + 1 entries: the spans of each group
+  const long* spanPixel;    // per span: its first grid point,
+  const long* spanLength;   // its number of points,
+  const long* spanOffset;   // and where its values start in `spanValues`
+  const float* spanValues;
+};
+
+// Each group's summed intensity times its spans.
+QUILLMAR_PROFILE_ENTRY void SumPeaks(const PeakSum& sum) {
+  for (long g = 0; g < sum.nbGroup; ++g) {
+    float groupIntensity = 0;
+    for (long i = sum.groupFirst[g]; i < sum.groupFirst[g + 1]; ++i) groupIntensity += sum.intensity[i];
+    for (long span = sum.spanFirst[g]; span < sum.spanFirst[g + 1]; ++span)
+      AddSpan(sum.out, sum.n, sum.spanValues + sum.spanOffset[span], sum.spanPixel[span], sum.spanLength[span],
+              groupIntensity);
+  }
+}
+
 }  // namespace
 
 CrystVector<float> PowderProfileGauss(const CrystVector<float>& x, float fwhm) {
@@ -293,11 +333,10 @@ void PowderPatternDiffraction::FillProfileRow(long reflection, float theta, floa
 // ---- Calculated pattern --------------------------------------------------------------------
 
 void PowderPatternDiffraction::CalcPeakPlacements() const {
-  const PowderPattern& parent = Parent();
   const Radiation& radiation = GetRadiation();
   const int spectrum = radiation.GetWavelengthType();
   if (spectrum != kMonochromatic && spectrum != kXRayTube) {
-    mPowderPatternCalc.Resize(static_cast<long>(parent.GetNbPoint()));
+    mPowderPatternCalc.Resize(static_cast<long>(Parent().GetNbPoint()));
     mPowderPatternCalc = 0;
     throw QuillmarException(
         "PowderPatternDiffraction::CalcPowderPattern():Beam must either be monochromatic or from an XRay Tube !!");
@@ -305,13 +344,17 @@ void PowderPatternDiffraction::CalcPeakPlacements() const {
   if (mClockPeakPlacement > mClockProfile && mClockPeakPlacement > mClockNbReflUsed &&
       mClockPeakPlacement > radiation.GetClockSpectrum() && mClockPeakPlacement > radiation.GetClockWavelength())
     return;
-  if (mReflProfile.GetNbRows() == 0) {  // no grid, nowhere to place a peak
-    mNbGroup = 0;
-    mClockPeakPlacement.Click();
-    return;
+  mNbGroup = 0;
+  if (mReflProfile.GetNbRows() > 0) {  // else no grid, nowhere to place a peak
+    GroupReflections();
+    PlaceLines(spectrum == kXRayTube);
+    BuildPeakSpans();
   }
+  mClockPeakPlacement.Click();
+}
 
-  // Groups: each takes the used reflections within the window of its first one.
+// Each group takes the used reflections within the window of its first one.
+void PowderPatternDiffraction::GroupReflections() const {
   mGroupFirst.Resize(mNbReflUsed + 1);
   mNbGroup = 0;
   for (long c = 0; c < mNbReflUsed;) {
@@ -321,26 +364,24 @@ void PowderPatternDiffraction::CalcPeakPlacements() const {
     while (c < mNbReflUsed && mTheta(c) <= thetaLimit) ++c;
   }
   mGroupFirst(mNbGroup) = mNbReflUsed;
+}
 
-  // Lines: one, or the tube's K-alpha1 and K-alpha2 about the mean wavelength.
-  float ratio = 0, deltaLambda = 0;
+// One line, or the tube's K-alpha1 and K-alpha2 about the mean wavelength the
+// angles were computed with: each at the grid point of its corrected 2theta.
+void PowderPatternDiffraction::PlaceLines(bool isTube) const {
+  const PowderPattern& parent = Parent();
+  const Radiation& radiation = GetRadiation();
+  const float ratio = isTube ? radiation.GetXRayTubeAlpha2Alpha1Ratio() : 0;
+  const float deltaLambda = radiation.GetXRayTubeDeltaLambda();
   const float wavelength = radiation.GetWavelength()(0);
-  if (spectrum == kXRayTube) {
-    ratio = radiation.GetXRayTubeAlpha2Alpha1Ratio();
-    deltaLambda = radiation.GetXRayTubeDeltaLambda();
-    mNbLine = 2;
-    mLineShare[0] = 1 / (1 + ratio);
-    mLineShare[1] = ratio / (1 + ratio);
-  } else {
-    mNbLine = 1;
-    mLineShare[0] = 1;
-    mLineShare[1] = 0;
-  }
-  mLinePixel.Resize(std::max(mNbGroup, 1L), 2);
+  mNbLine = isTube ? 2 : 1;
+  mLineShare[0] = 1 / (1 + ratio);
+  mLineShare[1] = ratio / (1 + ratio);
+  mLinePixel.Resize(mNbGroup, 2);
   for (long g = 0; g < mNbGroup; ++g) {
     const float theta = mTheta(mGroupFirst(g));
-    if (mNbLine == 1) {
-      mLinePixel(g, 0) = parent.Get2ThetaCorrPixel(2 * theta);
+    if (!isTube) {
+      mLinePixel(g, 0) = mLinePixel(g, 1) = parent.Get2ThetaCorrPixel(2 * theta);
       continue;
     }
     // d theta = (d lambda / lambda) tan theta, for each line's distance from the mean.
@@ -348,19 +389,51 @@ void PowderPatternDiffraction::CalcPeakPlacements() const {
     mLinePixel(g, 0) = parent.Get2ThetaCorrPixel(2 * (theta - ratio * shift));
     mLinePixel(g, 1) = parent.Get2ThetaCorrPixel(2 * (theta + shift));
   }
-  mClockPeakPlacement.Click();
 }
 
-// Adds intensity x the first reflection's row, centred on grid point `pixel`,
-// clipped to the grid; column s + k goes to point pixel + k.
-void PowderPatternDiffraction::AddGroupLine(long firstReflection, long pixel, float intensity) const {
-  const long n = mPowderPatternCalc.GetSize(), s = mProfileHalfWidth;
-  if (pixel - s >= n) return;
-  const long kFirst = std::max(-s, -pixel), kLast = std::min(s, n - 1 - pixel);
-  if (kLast < kFirst) return;
-  const float* __restrict const row = mReflProfile.GetData() + firstReflection * (2 * s + 1) + s;
-  float* __restrict const out = mPowderPatternCalc.GetData() + pixel;
-  for (long k = kFirst; k <= kLast; ++k) out[k] += intensity * row[k];
+// A group's lines drawn with its first reflection's row become spans of grid
+// values, the row times each line's share; two lines whose windows overlap
+// make one span, so that a trial adds each grid point of a peak once.
+void PowderPatternDiffraction::BuildPeakSpans() const {
+  const long s = mProfileHalfWidth, width = 2 * s + 1;
+  const auto mergesLines = [&](long g) {
+    return mNbLine == 2 && std::labs(mLinePixel(g, 1) - mLinePixel(g, 0)) < width;
+  };
+  long nbSpan = 0, nbValue = 0;
+  for (long g = 0; g < mNbGroup; ++g)
+    if (mergesLines(g)) {
+      ++nbSpan;
+      nbValue += std::labs(mLinePixel(g, 1) - mLinePixel(g, 0)) + width;
+    } else {
+      nbSpan += mNbLine;
+      nbValue += mNbLine * width;
+    }
+  mSpanFirst.Resize(mNbGroup + 1);
+  mSpanPixel.Resize(nbSpan), mSpanLength.Resize(nbSpan), mSpanOffset.Resize(nbSpan);
+  mSpanValues.Resize(nbValue);
+  mSpanValues = 0;
+
+  long span = 0, offset = 0;
+  const auto addSpan = [&](long pixel, long length) {
+    mSpanPixel(span) = pixel, mSpanLength(span) = length, mSpanOffset(span) = offset;
+    offset += length;
+    ++span;
+  };
+  for (long g = 0; g < mNbGroup; ++g) {
+    mSpanFirst(g) = span;
+    if (mergesLines(g)) {
+      addSpan(std::min(mLinePixel(g, 0), mLinePixel(g, 1)) - s, std::labs(mLinePixel(g, 1) - mLinePixel(g, 0)) + width);
+    } else {
+      for (int line = 0; line < mNbLine; ++line) addSpan(mLinePixel(g, line) - s, width);
+    }
+    const float* const row = mReflProfile.GetData() + mGroupFirst(g) * width;
+    for (int line = 0; line < mNbLine; ++line) {
+      const long home = mSpanFirst(g) + (span - mSpanFirst(g) == 1 ? 0 : line);
+      float* const values = mSpanValues.GetData() + mSpanOffset(home) + (mLinePixel(g, line) - s - mSpanPixel(home));
+      for (long k = 0; k < width; ++k) values[k] += mLineShare[line] * row[k];
+    }
+  }
+  mSpanFirst(mNbGroup) = span;
 }
 
 void PowderPatternDiffraction::CalcPowderPattern() const {
@@ -374,17 +447,8 @@ void PowderPatternDiffraction::CalcPowderPattern() const {
   const long n = static_cast<long>(Parent().GetNbPoint());
   mPowderPatternCalc.Resize(n);
   mPowderPatternCalc = 0;
-  if (mReflProfile.GetNbRows() == 0) {  // no grid
-    mClockPowderPatternCalc.Click();
-    return;
-  }
-  const float* const intensity = mIhkl.GetData();
-  for (long g = 0; g < mNbGroup; ++g) {
-    const long first = mGroupFirst(g), end = mGroupFirst(g + 1);
-    float sum = 0;
-    for (long i = first; i < end; ++i) sum += intensity[i];
-    for (int line = 0; line < mNbLine; ++line) AddGroupLine(first, mLinePixel(g, line), sum * mLineShare[line]);
-  }
+  SumPeaks({mPowderPatternCalc.GetData(), n, mIhkl.GetData(), mGroupFirst.GetData(), mNbGroup, mSpanFirst.GetData(),
+            mSpanPixel.GetData(), mSpanLength.GetData(), mSpanOffset.GetData(), mSpanValues.GetData()});
   mClockPowderPatternCalc.Click();
 }
 

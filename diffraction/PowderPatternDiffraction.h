@@ -85,10 +85,12 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   void CalcIntensityCorr() const;
   void CalcPowderReflProfile() const;
   void FillProfileRow(long reflection, float theta, float delta) const;
-  // Groups the used reflections and finds the grid point of each line of each
-  // group; true when they were rebuilt.
+  // Groups the used reflections, finds the grid point of each line of each
+  // group and builds the spans a trial adds.
   void CalcPeakPlacements() const;
-  void AddGroupLine(long firstReflection, long pixel, float intensity) const;
+  void GroupReflections() const;
+  void PlaceLines(bool isTube) const;
+  void BuildPeakSpans() const;
 
   RefinableObjClock mClockProfilePar;
   mutable RefinableObjClock mClockIntensityCorr;
@@ -110,13 +112,18 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
 
   // Groups of reflections drawn as one peak, and where their lines fall:
   // group g takes the used reflections mGroupFirst(g) .. mGroupFirst(g+1) - 1
-  // and is drawn with the first one's row; line j of it starts at grid point
-  // mLinePixel(g, j) and takes the share mLineShare[j] of its intensity.
+  // and is drawn with the first one's row; line j of it is centred on grid
+  // point mLinePixel(g, j) and takes the share mLineShare[j] of its intensity.
+  // The lines of group g make the spans mSpanFirst(g) .. mSpanFirst(g+1) - 1:
+  // span i holds mSpanLength(i) values from mSpanValues(mSpanOffset(i)), to be
+  // added, times the group's intensity, from grid point mSpanPixel(i) on.
   mutable long mNbGroup = 0;
   mutable CrystVector<long> mGroupFirst;
   mutable int mNbLine = 1;
   mutable float mLineShare[2] = {1, 0};
   mutable CrystMatrix<long> mLinePixel;
+  mutable CrystVector<long> mSpanFirst, mSpanPixel, mSpanLength, mSpanOffset;
+  mutable CrystVector<float> mSpanValues;
   mutable RefinableObjClock mClockPeakPlacement;
   // Scratch of the profile rows: the window's offsets and one row's worth of
   // positions and values.
