@@ -31,7 +31,7 @@ struct OrganicPowderCase {
     if (laboratoryWidth)
       for (long i = 0; i < setup->phase->GetNbPar(); ++i)
         if (setup->phase->GetPar(i).GetName() == "W") setup->phase->GetPar(i).SetValue(3e-6f);
-    fixture::Silently([&] {
+    fixture::Quietly([&] {
       setup->phase->Prepare();
       // The observed pattern: the calculated one of a slightly other structure.
       CrystVector<float> observed = pattern.GetPowderPatternCalc();

@@ -15,7 +15,7 @@ namespace {
 
 using fixture::kDegree;
 using fixture::PowderSetup;
-using fixture::Silently;
+using fixture::Quietly;
 using Quillmar::PowderPatternDiffraction;
 using Quillmar::QuillmarException;
 
@@ -327,11 +327,11 @@ TEST_F(Phase, ApproximationsHalveTheWindow) {
   SetProfile(*setup.phase, 2, 0, 0, 4e-6f);
   setup.Calc();
   const long whole = setup.phase->GetProfileHalfWidth();
-  Silently([&] { setup.phase->BeginOptimization(true); });
+  Quietly([&] { setup.phase->BeginOptimization(true); });
   setup.Calc();
   EXPECT_EQ(setup.phase->GetProfileHalfWidth(), static_cast<long>(2.5 * std::sqrt(4e-6f) / (0.01f * kDegree)));
   EXPECT_LT(setup.phase->GetProfileHalfWidth(), whole);
-  Silently([&] { setup.phase->EndOptimization(); });
+  Quietly([&] { setup.phase->EndOptimization(); });
   setup.Calc();
   EXPECT_EQ(setup.phase->GetProfileHalfWidth(), whole);
 }
@@ -347,7 +347,7 @@ TEST_F(Phase, BraggLimitsSpanTwoWidthsEachSide) {
   for (const Case& c : {Case{1e-5f, -2e-6f, 4e-6f}, Case{0, 0, 0}, Case{-1e-4f, 0, 0}}) {
     SetProfile(*setup.phase, 2, c.u, c.v, c.w);
     const CrystVector<long>*min = nullptr, *max = nullptr;
-    Silently([&] { setup.phase->GetBraggLimits(min, max); });
+    Quietly([&] { setup.phase->GetBraggLimits(min, max); });
     ASSERT_NE(min, nullptr);
     ASSERT_EQ(min->GetSize(), setup.phase->GetNbRefl());
     ASSERT_EQ(max->GetSize(), setup.phase->GetNbRefl());
@@ -370,7 +370,7 @@ TEST_F(Phase, AnEmptyGridGivesAnEmptyPattern) {
   setup.pattern->SetPowderPatternPar(20 * kDegree, 0.02f * kDegree, 0);
   EXPECT_EQ(setup.Calc().GetSize(), 0);
   const CrystVector<long>*min = nullptr, *max = nullptr;
-  Silently([&] { setup.phase->GetBraggLimits(min, max); });
+  Quietly([&] { setup.phase->GetBraggLimits(min, max); });
   EXPECT_EQ(min->GetSize(), setup.phase->GetNbRefl());
 }
 
@@ -419,13 +419,13 @@ class PhaseCaches : public Phase {
     setup.pattern->SetRadiationType(s.radiationType);
     setup.pattern->SetPowderPatternPar(20 * kDegree, 0.01f * kDegree, static_cast<long>((s.tthMax - 20) / 0.01f));
     for (int p = 0; p < s.texturePhases; ++p)
-      Silently([&] { setup.phase->GetTexture().AddPhase(0.5f, 0.6f, 1, 1, 0); });
+      Quietly([&] { setup.phase->GetTexture().AddPhase(0.5f, 0.6f, 1, 1, 0); });
   }
   // A new pattern and phase built with the settings from the start.
   CrystVector<float> Fresh(const Settings& s) {
     PowderSetup setup(*crystal, 20, 0.01f, 5000);
     Apply(setup, s);
-    Silently([&] { setup.phase->Prepare(); });
+    Quietly([&] { setup.phase->Prepare(); });
     return setup.Calc();
   }
   static void ExpectSame(const CrystVector<float>& cached, const CrystVector<float>& fresh, const char* what) {
@@ -440,10 +440,10 @@ TEST_F(PhaseCaches, EachInputChangedAloneGivesTheFreshResult) {
   PowderSetup setup(*crystal, 20, 0.01f, 5000);
   Settings s;
   Apply(setup, s);
-  Silently([&] { setup.phase->Prepare(); });
+  Quietly([&] { setup.phase->Prepare(); });
   const auto step = [&](const char* what, const auto& change) {
     change();
-    Silently([&] { setup.phase->Prepare(); });
+    Quietly([&] { setup.phase->Prepare(); });
     const CrystVector<float> cached = setup.Calc();
     ExpectSame(cached, Fresh(s), what);
   };
@@ -468,7 +468,7 @@ TEST_F(PhaseCaches, EachInputChangedAloneGivesTheFreshResult) {
   });
   step("texture", [&] {
     s.texturePhases = 1;
-    Silently([&] { setup.phase->GetTexture().AddPhase(0.5f, 0.6f, 1, 1, 0); });
+    Quietly([&] { setup.phase->GetTexture().AddPhase(0.5f, 0.6f, 1, 1, 0); });
   });
 }
 

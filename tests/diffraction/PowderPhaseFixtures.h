@@ -4,9 +4,7 @@
 // Crystals of real atoms and a powder pattern holding one crystalline phase of
 // them, for the phase tests, the allocation test and the phase benchmark.
 #include <cmath>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,25 +13,11 @@
 #include "crystal/ScatteringPowerAtom.h"
 #include "diffraction/PowderPattern.h"
 #include "diffraction/PowderPatternDiffraction.h"
+#include "tests/diffraction/DiffractionFixtures.h"
 
 namespace fixture {
 
 constexpr float kDegree = 0.017453293f;
-
-// Runs a call with standard output silenced (list generation and group
-// changes talk to the user).
-template <class Call>
-void Silently(const Call& call) {
-  std::ostringstream sink;
-  std::streambuf* const previous = std::cout.rdbuf(sink.rdbuf());
-  try {
-    call();
-  } catch (...) {
-    std::cout.rdbuf(previous);
-    throw;
-  }
-  std::cout.rdbuf(previous);
-}
 
 struct AtomSite {
   const char* element;
@@ -43,7 +27,7 @@ struct AtomSite {
 inline std::unique_ptr<Quillmar::Crystal> MakeAtomCrystal(const float cell[6], const std::string& group,
                                                           const std::vector<AtomSite>& sites) {
   std::unique_ptr<Quillmar::Crystal> crystal;
-  Silently([&] {
+  Quietly([&] {
     crystal = std::make_unique<Quillmar::Crystal>(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5], group);
   });
   crystal->SetDynamicalOccupancyCorrection(0);
@@ -95,7 +79,7 @@ struct PowderSetup {
     phase = new Quillmar::PowderPatternDiffraction;
     phase->SetCrystal(crystal);
     pattern->AddPowderPatternComponent(*phase);
-    Silently([&] { phase->Prepare(); });
+    Quietly([&] { phase->Prepare(); });
   }
   const CrystVector<float>& Calc() const { return phase->GetPowderPatternCalc(); }
   float TwoTheta(long point) const {

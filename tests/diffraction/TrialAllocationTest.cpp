@@ -44,6 +44,14 @@ class CountAllocations {
   long Count() const { return gNbAllocations.load(); }
 };
 
+// The allocations made by trials first .. end - 1, and the sum of their results.
+template <class Trial>
+long AllocationsOfTrials(const Trial& trial, int first, int end, float& sum) {
+  CountAllocations counter;
+  for (int n = first; n < end; ++n) sum += trial(n);
+  return counter.Count();
+}
+
 struct TrialCase {
   const char* group;
   bool approximations;
@@ -78,12 +86,7 @@ TEST_P(TrialAllocation, NoTrialAfterTheFirstAllocates) {
   trial(0);
   trial(1);
   float sum = 0;
-  long count;
-  {
-    CountAllocations counter;
-    for (int n = 2; n < 50; ++n) sum += trial(n);
-    count = counter.Count();
-  }
+  const long count = AllocationsOfTrials(trial, 2, 50, sum);
   EXPECT_EQ(count, 0) << c.group << (c.approximations ? " tabulated" : " exact")
                       << (c.occupancyCorrection ? " with occupancy correction" : "");
   EXPECT_GT(sum, 0);
@@ -102,7 +105,7 @@ TEST(PowderTrialAllocation, NoTrialAfterTheFirstAllocates) {
     auto crystal = fixture::MakeOrganic();
     fixture::PowderSetup setup(*crystal, 5, 0.01f, 5500);
     setup.pattern->SetWavelength("Cu", 0.5f);
-    fixture::Silently([&] {
+    fixture::Quietly([&] {
       setup.phase->Prepare();
       setup.phase->BeginOptimization(approximations);
     });
@@ -113,12 +116,7 @@ TEST(PowderTrialAllocation, NoTrialAfterTheFirstAllocates) {
     trial(0);
     trial(1);
     float sum = 0;
-    long count;
-    {
-      CountAllocations counter;
-      for (int n = 2; n < 30; ++n) sum += trial(n);
-      count = counter.Count();
-    }
+    const long count = AllocationsOfTrials(trial, 2, 30, sum);
     EXPECT_EQ(count, 0) << (approximations ? "tabulated" : "exact");
     EXPECT_GT(sum, 0);
     setup.phase->EndOptimization();
