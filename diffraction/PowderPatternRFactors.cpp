@@ -53,7 +53,6 @@ long PowderPattern::NbComparablePoint() const {
   nb = std::min(nb, mPowderPatternObs.GetSize());
   nb = std::min(nb, mPowderPatternObsSigma.GetSize());
   nb = std::min(nb, mPowderPatternWeight.GetSize());
-  nb = std::min(nb, mPowderPatternCalc.GetSize());
   for (long j = 0; j < mPowderPatternComponentRegistry.GetNb(); ++j)
     nb = std::min(nb, mPowderPatternComponentRegistry.GetObj(j).GetPowderPatternCalc().GetSize());
   return std::max(nb, 0L);
