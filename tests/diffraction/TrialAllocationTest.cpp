@@ -8,6 +8,7 @@
 #include <new>
 
 #include "tests/diffraction/DiffractionFixtures.h"
+#include "tests/diffraction/PowderPhaseFixtures.h"
 
 namespace {
 
@@ -93,5 +94,35 @@ INSTANTIATE_TEST_SUITE_P(Paths, TrialAllocation,
                          testing::Values(TrialCase{"P1", false, false}, TrialCase{"P1", true, false},
                                          TrialCase{"P 21/c", false, false}, TrialCase{"P 21/c", true, false},
                                          TrialCase{"I 41/a m d:1", true, false}, TrialCase{"C 2/c", false, false}));
+
+// A powder trial: atoms move, the phase recomputes structure factors,
+// intensities and the profile sum on a Cu tube pattern.
+TEST(PowderTrialAllocation, NoTrialAfterTheFirstAllocates) {
+  for (bool approximations : {false, true}) {
+    auto crystal = fixture::MakeOrganic();
+    fixture::PowderSetup setup(*crystal, 5, 0.01f, 5500);
+    setup.pattern->SetWavelength("Cu", 0.5f);
+    fixture::Silently([&] {
+      setup.phase->Prepare();
+      setup.phase->BeginOptimization(approximations);
+    });
+    const auto trial = [&](int n) {
+      crystal->GetScatterer(n % 17).SetX(0.01f * static_cast<float>(n % 97));
+      return setup.phase->GetPowderPatternCalc().Sum();
+    };
+    trial(0);
+    trial(1);
+    float sum = 0;
+    long count;
+    {
+      CountAllocations counter;
+      for (int n = 2; n < 30; ++n) sum += trial(n);
+      count = counter.Count();
+    }
+    EXPECT_EQ(count, 0) << (approximations ? "tabulated" : "exact");
+    EXPECT_GT(sum, 0);
+    setup.phase->EndOptimization();
+  }
+}
 
 }  // namespace
