@@ -180,6 +180,9 @@ class PowderPattern : public RefinableObj {
                                  CrystVector<bool>& dropped) const;
   void CutExcludedRegionsFromIntervals(CrystVector<long>& first, CrystVector<long>& last,
                                        CrystVector<bool>& dropped) const;
+  float PointR(bool weighted) const;
+  float IntervalR(bool weighted) const;
+  void FitScaleFactors(bool integrated, bool weighted);
   // Both fits: the scalable components in order, their normal equations built
   // by the caller, then solved into the scales.
   long ListScalableComponents();

@@ -55,7 +55,7 @@ void PowderPatternBackground::ImportUserBackground(const std::string& fileName) 
   mInterpolationModel = kLinear;
   char message[64];
   std::snprintf(message, sizeof message, "Imported %ld background points", mNbBackgroundPoint);
-  PrintUserMessage(message);
+  UserMessageHook(message);
   UpdateDisplay();
 }
 

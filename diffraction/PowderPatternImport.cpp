@@ -31,7 +31,7 @@ void PowderPattern::SendGridMessage(const char* what) const {
   char message[200];
   std::snprintf(message, sizeof message, "%s powder pattern: %d points, 2theta=%7.3f -> %7.3f, step=%6.3f", what,
                 static_cast<int>(mNbPoint), first, last, m2ThetaStep * kRadToDeg);
-  PrintUserMessage(message);
+  UserMessageHook(message);
 }
 
 void PowderPattern::CommitObservedData(ObservedPowderData&& data) {

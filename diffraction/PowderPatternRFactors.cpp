@@ -53,7 +53,6 @@ long PowderPattern::NbComparablePoint() const {
   nb = std::min(nb, mPowderPatternObs.GetSize());
   nb = std::min(nb, mPowderPatternObsSigma.GetSize());
   nb = std::min(nb, mPowderPatternWeight.GetSize());
-  nb = std::min(nb, mPowderPatternCalc.GetSize());
   for (long j = 0; j < mPowderPatternComponentRegistry.GetNb(); ++j)
     nb = std::min(nb, mPowderPatternComponentRegistry.GetObj(j).GetPowderPatternCalc().GetSize());
   return std::max(nb, 0L);
@@ -91,22 +90,11 @@ void PowderPattern::UpdateSelectedPoints() const {
 
 // ---- R factors -----------------------------------------------------------------
 
-float PowderPattern::R() const {
-  CalcPowderPattern();
-  UpdateSelectedPoints();
-  const float* const c = mPowderPatternCalc.GetData();
-  const float* const o = mPowderPatternObs.GetData();
-  float num = 0, den = 0;
-  for (long r = 0; r < mNbSelectedPointRange; ++r)
-    for (long i = mSelectedPointRanges(2 * r); i < mSelectedPointRanges(2 * r + 1); ++i) {
-      const float d = c[i] - o[i];
-      num += d * d;
-      den += o[i] * o[i];
-    }
-  return RatioRoot(num, den);
-}
+float PowderPattern::R() const { return PointR(false); }
 
-float PowderPattern::Rw() const {
+float PowderPattern::Rw() const { return PointR(true); }
+
+float PowderPattern::PointR(const bool weighted) const {
   CalcPowderPattern();
   UpdateSelectedPoints();
   const float* const c = mPowderPatternCalc.GetData();
@@ -115,9 +103,10 @@ float PowderPattern::Rw() const {
   float num = 0, den = 0;
   for (long r = 0; r < mNbSelectedPointRange; ++r)
     for (long i = mSelectedPointRanges(2 * r); i < mSelectedPointRanges(2 * r + 1); ++i) {
+      const float wi = weighted ? w[i] : 1.0f;
       const float d = c[i] - o[i];
-      num += w[i] * d * d;
-      den += w[i] * o[i] * o[i];
+      num += wi * d * d;
+      den += wi * o[i] * o[i];
     }
   return RatioRoot(num, den);
 }
@@ -131,22 +120,11 @@ void PowderPattern::SumOverIntervals(const CrystVector<float>& v, float* sums) c
   }
 }
 
-float PowderPattern::IntegratedR() const {
-  CalcPowderPattern();
-  PrepareIntegratedRfactor();
-  const float* const c = mPowderPatternCalc.GetData();
-  float num = 0, den = 0;
-  for (long k = 0; k < mIntegratedPatternMin.GetSize(); ++k) {
-    float calc = 0;
-    for (long i = mIntegratedPatternMin(k); i <= mIntegratedPatternMax(k); ++i) calc += c[i];
-    const float d = calc - mIntegratedObs(k);
-    num += d * d;
-    den += mIntegratedObs(k) * mIntegratedObs(k);
-  }
-  return RatioRoot(num, den);
-}
+float PowderPattern::IntegratedR() const { return IntervalR(false); }
 
-float PowderPattern::IntegratedRw() const {
+float PowderPattern::IntegratedRw() const { return IntervalR(true); }
+
+float PowderPattern::IntervalR(const bool weighted) const {
   CalcPowderPattern();
   PrepareIntegratedRfactor();
   const float* const c = mPowderPatternCalc.GetData();
@@ -154,9 +132,10 @@ float PowderPattern::IntegratedRw() const {
   for (long k = 0; k < mIntegratedPatternMin.GetSize(); ++k) {
     float calc = 0;
     for (long i = mIntegratedPatternMin(k); i <= mIntegratedPatternMax(k); ++i) calc += c[i];
+    const float wk = weighted ? mIntegratedWeight(k) : 1.0f;
     const float d = calc - mIntegratedObs(k);
-    num += mIntegratedWeight(k) * d * d;
-    den += mIntegratedWeight(k) * mIntegratedObs(k) * mIntegratedObs(k);
+    num += wk * d * d;
+    den += wk * mIntegratedObs(k) * mIntegratedObs(k);
   }
   return RatioRoot(num, den);
 }
@@ -409,33 +388,22 @@ void PowderPattern::ApplyFittedScales() {
   mClockPowderPatternCalc.Click();
 }
 
-void PowderPattern::FitScaleFactorForR() {
-  CalcPowderPattern();
-  if (ListScalableComponents() == 0) return;
-  BuildPointNormalEquations(false);
-  ApplyFittedScales();
-}
+void PowderPattern::FitScaleFactorForR() { FitScaleFactors(false, false); }
 
-void PowderPattern::FitScaleFactorForRw() {
-  CalcPowderPattern();
-  if (ListScalableComponents() == 0) return;
-  BuildPointNormalEquations(true);
-  ApplyFittedScales();
-}
+void PowderPattern::FitScaleFactorForRw() { FitScaleFactors(false, true); }
 
-void PowderPattern::FitScaleFactorForIntegratedR() {
-  CalcPowderPattern();
-  PrepareIntegratedRfactor();
-  if (ListScalableComponents() == 0) return;
-  BuildIntegratedNormalEquations(false);
-  ApplyFittedScales();
-}
+void PowderPattern::FitScaleFactorForIntegratedR() { FitScaleFactors(true, false); }
 
-void PowderPattern::FitScaleFactorForIntegratedRw() {
+void PowderPattern::FitScaleFactorForIntegratedRw() { FitScaleFactors(true, true); }
+
+void PowderPattern::FitScaleFactors(const bool integrated, const bool weighted) {
   CalcPowderPattern();
-  PrepareIntegratedRfactor();
+  if (integrated) PrepareIntegratedRfactor();
   if (ListScalableComponents() == 0) return;
-  BuildIntegratedNormalEquations(true);
+  if (integrated)
+    BuildIntegratedNormalEquations(weighted);
+  else
+    BuildPointNormalEquations(weighted);
   ApplyFittedScales();
 }
 

@@ -8,6 +8,8 @@
 #include <new>
 
 #include "tests/diffraction/DiffractionFixtures.h"
+#include "diffraction/PowderPatternBackground.h"
+#include "tests/diffraction/PowderPatternFixtures.h"
 #include "tests/diffraction/PowderPhaseFixtures.h"
 
 namespace {
@@ -121,6 +123,43 @@ TEST(PowderTrialAllocation, NoTrialAfterTheFirstAllocates) {
     EXPECT_GT(sum, 0);
     setup.phase->EndOptimization();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A whole powder trial as the optimiser runs it: an atom moves, then a cost
+// function of the pattern recomputes the phase, the sum, the scale fit and R.
+TEST(PowderTrialAllocation, NoCostFunctionEvaluationAfterTheFirstAllocates) {
+  auto crystal = fixture::MakeOrganic();
+  fixture::PowderSetup setup(*crystal, 5, 0.01f, 5500);
+  auto* background = new Quillmar::PowderPatternBackground;
+  setup.pattern->AddPowderPatternComponent(*background);
+  background->SetInterpolationPoints(fixture::Vector({0.1f, 0.6f, 1.1f}), fixture::Vector({50, 30, 20}));
+  CrystVector<float> obs = setup.pattern->GetPowderPatternCalc();
+  obs *= 2;
+  fixture::Silently([&] { setup.pattern->SetPowderPatternObs(obs); });
+  setup.pattern->AddExcludedRegion(20 * fixture::kDegree, 21 * fixture::kDegree);
+  fixture::Silently([&] { setup.pattern->BeginOptimization(); });
+  for (unsigned int id = 0; id < 4; ++id) {
+    const auto trial = [&](int n) {
+      crystal->GetScatterer(n % 17).SetX(0.01f * static_cast<float>(n % 97));
+      return setup.pattern->GetCostFunctionValue(id);
+    };
+    trial(0);
+    trial(1);
+    float sum = 0;
+    long count;
+    {
+      CountAllocations counter;
+      for (int n = 2; n < 30; ++n) sum += trial(n);
+      count = counter.Count();
+    }
+    EXPECT_EQ(count, 0) << "cost function " << id;
+    EXPECT_GT(sum, 0);
+  }
+  setup.pattern->EndOptimization();
 }
 
 }  // namespace
