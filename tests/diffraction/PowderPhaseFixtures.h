@@ -19,6 +19,12 @@ namespace fixture {
 
 constexpr float kDegree = 0.017453293f;
 
+// The older name of Quietly, kept for the tests that call it.
+template <class Call>
+void Silently(const Call& call) {
+  Quietly(call);
+}
+
 struct AtomSite {
   const char* element;
   float x, y, z;
