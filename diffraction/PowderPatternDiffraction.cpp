@@ -290,7 +290,6 @@ void PowderPatternDiffraction::CalcPowderReflProfile() const {
   const long s = mProfileHalfWidth, width = 2 * s + 1;
 
   mProfileX.Resize(width);
-  mProfileValue.Resize(width);
   mProfileLorentz.Resize(width);
   mReflProfile.Resize(mNbRefl, width);
   for (long i = 0; i < mNbRefl; ++i) {

@@ -39,7 +39,7 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   ~PowderPatternDiffraction() override;
 
   // A new phase with the same profile type and profile values, nothing else:
-  // no crystal, reflections, parameters or registered option.
+  // no crystal, reflections, profile parameters or registered option.
   PowderPatternDiffraction* CreateCopy() const override;
   const std::string& GetClassName() const override;
   void SetParentPowderPattern(PowderPattern& parent) override;
@@ -125,9 +125,9 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   mutable CrystVector<long> mSpanFirst, mSpanPixel, mSpanLength, mSpanOffset;
   mutable CrystVector<float> mSpanValues;
   mutable RefinableObjClock mClockPeakPlacement;
-  // Scratch of the profile rows: the window's offsets and one row's worth of
-  // positions and values.
-  mutable CrystVector<float> mProfileX, mProfileValue, mProfileLorentz;
+  // Scratch of the profile rows: the distances of a row's grid points from its
+  // reflection, and the Lorentzian part of a pseudo-Voigt row.
+  mutable CrystVector<float> mProfileX, mProfileLorentz;
 };
 
 }  // namespace Quillmar
