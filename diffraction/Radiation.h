@@ -58,6 +58,8 @@ class Radiation : public RefinableObj {
 
   const RefinableObjClock& GetClockWavelength() const { return mClockWavelength; }
   const RefinableObjClock& GetClockRadiation() const { return mRadiationType.GetClock(); }
+  // Clicked when the spectrum changes between one line and a tube's doublet.
+  const RefinableObjClock& GetClockSpectrum() const { return mWavelengthType.GetClock(); }
 
   RefObjOpt& GetRadiationTypeOption() { return mRadiationType; }
   RefObjOpt& GetWavelengthTypeOption() { return mWavelengthType; }

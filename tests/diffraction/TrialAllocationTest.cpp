@@ -8,6 +8,9 @@
 #include <new>
 
 #include "tests/diffraction/DiffractionFixtures.h"
+#include "diffraction/PowderPatternBackground.h"
+#include "tests/diffraction/PowderPatternFixtures.h"
+#include "tests/diffraction/PowderPhaseFixtures.h"
 #include "tests/diffraction/SingleCrystalFixtures.h"
 
 namespace {
@@ -44,6 +47,14 @@ class CountAllocations {
   long Count() const { return gNbAllocations.load(); }
 };
 
+// The allocations made by trials first .. end - 1, and the sum of their results.
+template <class Trial>
+long AllocationsOfTrials(const Trial& trial, int first, int end, float& sum) {
+  CountAllocations counter;
+  for (int n = first; n < end; ++n) sum += trial(n);
+  return counter.Count();
+}
+
 struct TrialCase {
   const char* group;
   bool approximations;
@@ -78,12 +89,7 @@ TEST_P(TrialAllocation, NoTrialAfterTheFirstAllocates) {
   trial(0);
   trial(1);
   float sum = 0;
-  long count;
-  {
-    CountAllocations counter;
-    for (int n = 2; n < 50; ++n) sum += trial(n);
-    count = counter.Count();
-  }
+  const long count = AllocationsOfTrials(trial, 2, 50, sum);
   EXPECT_EQ(count, 0) << c.group << (c.approximations ? " tabulated" : " exact")
                       << (c.occupancyCorrection ? " with occupancy correction" : "");
   EXPECT_GT(sum, 0);
@@ -119,13 +125,71 @@ TEST(TrialAllocation, SingleCrystalCostAllocatesNothingAfterTheFirstTrial) {
   };
   trial(0);
   trial(1);
-  long count;
-  {
-    CountAllocations counter;
-    for (int t = 2; t < 50; ++t) trial(t);
-    count = counter.Count();
+  float sum = 0;
+  EXPECT_EQ(AllocationsOfTrials(trial, 2, 50, sum), 0);
+  EXPECT_GT(sum, 0);
+}
+
+// A powder trial: atoms move, the phase recomputes structure factors,
+// intensities and the profile sum on a Cu tube pattern.
+TEST(PowderTrialAllocation, NoTrialAfterTheFirstAllocates) {
+  for (bool approximations : {false, true}) {
+    auto crystal = fixture::MakeOrganic();
+    fixture::PowderSetup setup(*crystal, 5, 0.01f, 5500);
+    setup.pattern->SetWavelength("Cu", 0.5f);
+    fixture::Quietly([&] {
+      setup.phase->Prepare();
+      setup.phase->BeginOptimization(approximations);
+    });
+    const auto trial = [&](int n) {
+      crystal->GetScatterer(n % 17).SetX(0.01f * static_cast<float>(n % 97));
+      return setup.phase->GetPowderPatternCalc().Sum();
+    };
+    trial(0);
+    trial(1);
+    float sum = 0;
+    const long count = AllocationsOfTrials(trial, 2, 30, sum);
+    EXPECT_EQ(count, 0) << (approximations ? "tabulated" : "exact");
+    EXPECT_GT(sum, 0);
+    setup.phase->EndOptimization();
   }
-  EXPECT_EQ(count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A whole powder trial as the optimiser runs it: an atom moves, then a cost
+// function of the pattern recomputes the phase, the sum, the scale fit and R.
+TEST(PowderTrialAllocation, NoCostFunctionEvaluationAfterTheFirstAllocates) {
+  auto crystal = fixture::MakeOrganic();
+  fixture::PowderSetup setup(*crystal, 5, 0.01f, 5500);
+  auto* background = new Quillmar::PowderPatternBackground;
+  setup.pattern->AddPowderPatternComponent(*background);
+  background->SetInterpolationPoints(fixture::Vector({0.1f, 0.6f, 1.1f}), fixture::Vector({50, 30, 20}));
+  CrystVector<float> obs = setup.pattern->GetPowderPatternCalc();
+  obs *= 2;
+  fixture::Silently([&] { setup.pattern->SetPowderPatternObs(obs); });
+  setup.pattern->AddExcludedRegion(20 * fixture::kDegree, 21 * fixture::kDegree);
+  fixture::Silently([&] { setup.pattern->BeginOptimization(); });
+  for (unsigned int id = 0; id < 4; ++id) {
+    const auto trial = [&](int n) {
+      crystal->GetScatterer(n % 17).SetX(0.01f * static_cast<float>(n % 97));
+      return setup.pattern->GetCostFunctionValue(id);
+    };
+    trial(0);
+    trial(1);
+    float sum = 0;
+    long count;
+    {
+      CountAllocations counter;
+      for (int n = 2; n < 30; ++n) sum += trial(n);
+      count = counter.Count();
+    }
+    EXPECT_EQ(count, 0) << "cost function " << id;
+    EXPECT_GT(sum, 0);
+  }
+  setup.pattern->EndOptimization();
 }
 
 }  // namespace

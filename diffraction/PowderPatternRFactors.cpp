@@ -1,0 +1,468 @@
+// Agreement of a powder pattern with its observed data: R and Rw over the
+// selected points or over merged reflection intervals, the closed-form scale
+// fits that make each smallest, and the cost functions built on them. One of
+// these runs after every trial of an optimisation: nothing here allocates once
+// the work vectors have their size.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "diffraction/PowderPattern.h"
+
+namespace Quillmar {
+
+namespace {
+
+// Sigmas are floored at this fraction of the largest, as the weights are.
+constexpr float kMinRelativeSigma = 0.001f;
+// A pivot smaller than this fraction of the largest normal-matrix element is
+// taken as zero: the components cannot be told apart.
+constexpr float kSingularPivot = 1e-6f;
+
+// sqrt(num / den), and 0 when there is nothing to compare against.
+float RatioRoot(const float num, const float den) { return den > 0 ? std::sqrt(num / den) : 0.0f; }
+
+// Solves the p x p system held augmented in `work` (p rows of p + 1 columns),
+// the solution into x. False, and x untouched, for a singular system.
+bool SolveAugmented(CrystMatrix<float>& work, const long p, float* x) {
+  float largest = 0;
+  for (long i = 0; i < p * (p + 1); ++i) largest = std::max(largest, std::fabs(work(i)));
+  if (!(largest > 0) || !std::isfinite(largest)) return false;
+  for (long col = 0; col < p; ++col) {
+    long pivot = col;
+    for (long row = col + 1; row < p; ++row)
+      if (std::fabs(work(row, col)) > std::fabs(work(pivot, col))) pivot = row;
+    if (!(std::fabs(work(pivot, col)) > kSingularPivot * largest)) return false;
+    for (long k = 0; k <= p; ++k) std::swap(work(col, k), work(pivot, k));
+    for (long row = 0; row < p; ++row) {
+      if (row == col) continue;
+      const float factor = work(row, col) / work(col, col);
+      for (long k = col; k <= p; ++k) work(row, k) -= factor * work(col, k);
+    }
+  }
+  for (long a = 0; a < p; ++a) x[a] = work(a, p) / work(a, a);
+  return true;
+}
+
+}  // namespace
+
+// ---- Selected points ---------------------------------------------------------
+
+long PowderPattern::NbComparablePoint() const {
+  long nb = static_cast<long>(mNbPointUsed);
+  nb = std::min(nb, mPowderPatternObs.GetSize());
+  nb = std::min(nb, mPowderPatternObsSigma.GetSize());
+  nb = std::min(nb, mPowderPatternWeight.GetSize());
+  for (long j = 0; j < mPowderPatternComponentRegistry.GetNb(); ++j)
+    nb = std::min(nb, mPowderPatternComponentRegistry.GetObj(j).GetPowderPatternCalc().GetSize());
+  return std::max(nb, 0L);
+}
+
+void PowderPattern::UpdateSelectedPoints() const {
+  const long limit = NbComparablePoint();
+  if (limit == mSelectedPointLimit && mClockSelectedPoints > mClockExcludedRegions &&
+      mClockSelectedPoints > mClockPowderPatternPar)
+    return;
+  const long nbRegion = mExcludedRegionMin2Theta.GetSize();
+  mSelectedPointRanges.Resize(2 * (nbRegion + 1));
+  long nbRange = 0;
+  long cursor = 0;  // first point not yet placed in a range or a region
+  // Regions are sorted by lower bound, so one pass builds the gaps of their union.
+  for (long r = 0; r < nbRegion && cursor < limit; ++r) {
+    const long lo = static_cast<long>(std::floor((mExcludedRegionMin2Theta(r) - m2ThetaMin) / m2ThetaStep));
+    const long hi = static_cast<long>(std::ceil((mExcludedRegionMax2Theta(r) - m2ThetaMin) / m2ThetaStep));
+    if (lo > cursor) {
+      mSelectedPointRanges(2 * nbRange) = cursor;
+      mSelectedPointRanges(2 * nbRange + 1) = std::min(lo, limit);
+      ++nbRange;
+    }
+    cursor = std::max(cursor, hi);
+  }
+  if (cursor < limit) {
+    mSelectedPointRanges(2 * nbRange) = cursor;
+    mSelectedPointRanges(2 * nbRange + 1) = limit;
+    ++nbRange;
+  }
+  mNbSelectedPointRange = nbRange;
+  mSelectedPointLimit = limit;
+  mClockSelectedPoints.Click();
+}
+
+// ---- R factors -----------------------------------------------------------------
+
+float PowderPattern::R() const { return PointR(false); }
+
+float PowderPattern::Rw() const { return PointR(true); }
+
+float PowderPattern::PointR(const bool weighted) const {
+  CalcPowderPattern();
+  UpdateSelectedPoints();
+  const float* const c = mPowderPatternCalc.GetData();
+  const float* const o = mPowderPatternObs.GetData();
+  const float* const w = mPowderPatternWeight.GetData();
+  float num = 0, den = 0;
+  for (long r = 0; r < mNbSelectedPointRange; ++r)
+    for (long i = mSelectedPointRanges(2 * r); i < mSelectedPointRanges(2 * r + 1); ++i) {
+      const float wi = weighted ? w[i] : 1.0f;
+      const float d = c[i] - o[i];
+      num += wi * d * d;
+      den += wi * o[i] * o[i];
+    }
+  return RatioRoot(num, den);
+}
+
+void PowderPattern::SumOverIntervals(const CrystVector<float>& v, float* sums) const {
+  const float* const x = v.GetData();
+  for (long k = 0; k < mIntegratedPatternMin.GetSize(); ++k) {
+    float sum = 0;
+    for (long i = mIntegratedPatternMin(k); i <= mIntegratedPatternMax(k); ++i) sum += x[i];
+    sums[k] = sum;
+  }
+}
+
+float PowderPattern::IntegratedR() const { return IntervalR(false); }
+
+float PowderPattern::IntegratedRw() const { return IntervalR(true); }
+
+float PowderPattern::IntervalR(const bool weighted) const {
+  CalcPowderPattern();
+  PrepareIntegratedRfactor();
+  const float* const c = mPowderPatternCalc.GetData();
+  float num = 0, den = 0;
+  for (long k = 0; k < mIntegratedPatternMin.GetSize(); ++k) {
+    float calc = 0;
+    for (long i = mIntegratedPatternMin(k); i <= mIntegratedPatternMax(k); ++i) calc += c[i];
+    const float wk = weighted ? mIntegratedWeight(k) : 1.0f;
+    const float d = calc - mIntegratedObs(k);
+    num += wk * d * d;
+    den += wk * mIntegratedObs(k) * mIntegratedObs(k);
+  }
+  return RatioRoot(num, den);
+}
+
+// ---- Integration intervals ---------------------------------------------------
+
+bool PowderPattern::IntegrationIntervalsAreStale() const {
+  bool stale = false;
+  for (long j = 0; j < mPowderPatternComponentRegistry.GetNb(); ++j) {
+    const PowderPatternComponent& component = mPowderPatternComponentRegistry.GetObj(j);
+    const CrystVector<long>* min = nullptr;
+    const CrystVector<long>* max = nullptr;
+    component.GetBraggLimits(min, max);
+    if (component.GetClockBraggLimits() > mClockIntegratedFactorsPrep) stale = true;
+  }
+  CalcNbPointUsed();
+  // The regions are cut out at their corrected positions.
+  return stale || mClockNbPointUsed > mClockIntegratedFactorsPrep ||
+         mClockExcludedRegions > mClockIntegratedFactorsPrep ||
+         mClockPowderPattern2ThetaCorr > mClockIntegratedFactorsPrep;
+}
+
+// Intervals are clipped to the used points; those wholly outside are dropped.
+void PowderPattern::ClipIntegrationIntervals(CrystVector<long>& first, CrystVector<long>& last,
+                                             CrystVector<bool>& dropped, const long nbUsed) const {
+  for (long j = 0; j < first.GetSize(); ++j) {
+    if (first(j) < 0) first(j) = 0;
+    if (last(j) >= nbUsed) last(j) = nbUsed - 1;
+    dropped(j) = first(j) >= nbUsed || last(j) < 0;
+  }
+}
+
+// Overlapping intervals are split halfway; an interval swallowed by the one
+// before it is dropped.
+void PowderPattern::MergeIntegrationIntervals(CrystVector<long>& first, CrystVector<long>& last,
+                                              CrystVector<bool>& dropped) const {
+  const long nb = first.GetSize();
+  for (long j = 0; j + 1 < nb; ++j) {
+    if (dropped(j)) continue;
+    if (last(j) >= first(j + 1)) last(j) = (last(j) + first(j + 1)) / 2;
+    for (long k = 1; j + k < nb && first(j + k) < last(j); ++k) {
+      first(j + k) = last(j) + 1;
+      if (first(j + k) > last(j + k)) dropped(j + k) = true;
+    }
+    if (first(j) > last(j)) dropped(j) = true;
+  }
+}
+
+namespace {
+
+// Removes the dropped intervals, keeping the order; none is marked afterwards.
+void CompactIntervals(CrystVector<long>& first, CrystVector<long>& last, CrystVector<bool>& dropped) {
+  long kept = 0;
+  for (long i = 0; i < first.GetSize(); ++i) {
+    if (dropped(i)) continue;
+    first(kept) = first(i);
+    last(kept) = last(i);
+    ++kept;
+  }
+  first.ResizeAndPreserve(kept);
+  last.ResizeAndPreserve(kept);
+  dropped.Resize(kept);
+  dropped = false;
+}
+
+}  // namespace
+
+// Each excluded region, at its corrected position, removes the intervals inside
+// it and trims those that cross one of its bounds.
+void PowderPattern::CutExcludedRegionsFromIntervals(CrystVector<long>& first, CrystVector<long>& last,
+                                                    CrystVector<bool>& dropped) const {
+  const long nb = first.GetSize();
+  if (nb == 0) return;
+  long current = 0;
+  for (long r = 0; r < mExcludedRegionMin2Theta.GetSize(); ++r) {
+    const long a = Get2ThetaCorrPixel(mExcludedRegionMin2Theta(r));
+    const long b = Get2ThetaCorrPixel(mExcludedRegionMax2Theta(r));
+    while (current > 0 && last(current) >= a) --current;
+    while (last(current) < a)
+      if (++current == nb) return;
+    while (first(current) < b) {
+      if (first(current) > a && last(current) < b)
+        dropped(current) = true;
+      else if (first(current) < a && last(current) < b)
+        last(current) = a;
+      else if (first(current) > a && last(current) > b)
+        first(current) = b;
+      if (current == nb - 1) break;
+      ++current;
+    }
+  }
+}
+
+void PowderPattern::PrepareIntegratedRfactor() const {
+  if (!IntegrationIntervalsAreStale()) return;
+  long nb = 0;
+  for (long j = 0; j < mPowderPatternComponentRegistry.GetNb(); ++j) {
+    const CrystVector<long>* min = nullptr;
+    const CrystVector<long>* max = nullptr;
+    mPowderPatternComponentRegistry.GetObj(j).GetBraggLimits(min, max);
+    if (min != nullptr && max != nullptr) nb += std::min(min->GetSize(), max->GetSize());
+  }
+  CrystVector<long> firstUnsorted(nb), lastUnsorted(nb);
+  long k = 0;
+  for (long j = 0; j < mPowderPatternComponentRegistry.GetNb(); ++j) {
+    const CrystVector<long>* min = nullptr;
+    const CrystVector<long>* max = nullptr;
+    mPowderPatternComponentRegistry.GetObj(j).GetBraggLimits(min, max);
+    if (min == nullptr || max == nullptr) continue;
+    for (long i = 0; i < std::min(min->GetSize(), max->GetSize()); ++i, ++k) {
+      firstUnsorted(k) = (*min)(i);
+      lastUnsorted(k) = (*max)(i);
+    }
+  }
+  const CrystVector<long> order = SortIndex(firstUnsorted);
+  CrystVector<long> first(nb), last(nb);
+  for (long i = 0; i < nb; ++i) {
+    first(i) = firstUnsorted(order(i));
+    last(i) = lastUnsorted(order(i));
+  }
+  CrystVector<bool> dropped(nb);
+  ClipIntegrationIntervals(first, last, dropped, NbComparablePoint());
+  CompactIntervals(first, last, dropped);
+  MergeIntegrationIntervals(first, last, dropped);
+  CompactIntervals(first, last, dropped);
+  CutExcludedRegionsFromIntervals(first, last, dropped);
+  CompactIntervals(first, last, dropped);
+  const long nbKept = first.GetSize();
+  mIntegratedPatternMin = std::move(first);
+  mIntegratedPatternMax = std::move(last);
+  mIntegratedObs.Resize(nbKept);
+  SumOverIntervals(mPowderPatternObs, mIntegratedObs.GetData());
+  // The weights use the same floored sigmas as the point weights; with no sigma
+  // at all every point weighs 1, so each interval weighs 1 / its point count.
+  float largestSigma = 0;
+  for (const float s : mPowderPatternObsSigma) largestSigma = std::max(largestSigma, std::fabs(s));
+  const float floor = kMinRelativeSigma * largestSigma;
+  mIntegratedWeight.Resize(nbKept);
+  for (long i = 0; i < nbKept; ++i) {
+    float variance = 0;
+    for (long p = mIntegratedPatternMin(i); p <= mIntegratedPatternMax(i); ++p) {
+      const float s = largestSigma > 0 ? std::max(std::fabs(mPowderPatternObsSigma(p)), floor) : 1.0f;
+      variance += s * s;
+    }
+    mIntegratedWeight(i) = 1 / variance;
+  }
+  mClockIntegratedFactorsPrep.Click();
+}
+
+// ---- Scale fits ----------------------------------------------------------------
+
+long PowderPattern::ListScalableComponents() {
+  long p = 0;
+  for (long j = 0; j < mPowderPatternComponentRegistry.GetNb(); ++j)
+    if (mPowderPatternComponentRegistry.GetObj(j).IsScalable()) ++p;
+  mScalableComponentIndex.Resize(p);
+  for (long j = 0, a = 0; j < mPowderPatternComponentRegistry.GetNb(); ++j)
+    if (mPowderPatternComponentRegistry.GetObj(j).IsScalable()) mScalableComponentIndex(a++) = static_cast<int>(j);
+  mFitScaleFactorM.Resize(p, p);
+  mFitScaleFactorB.Resize(p, 1);
+  mFitScaleFactorX.Resize(p, 1);
+  return p;
+}
+
+// M(a,b) = sum w c_a c_b and B(a) = sum w c_a (o - g) over the selected points,
+// g the background (taken out of the fit, not refitted).
+void PowderPattern::BuildPointNormalEquations(const bool weighted) {
+  UpdateSelectedPoints();
+  const long p = mScalableComponentIndex.GetSize();
+  const float* const o = mPowderPatternObs.GetData();
+  const float* const w = mPowderPatternWeight.GetData();
+  const bool hasBackground = mPowderPatternBackgroundCalc.GetSize() > 1;
+  const float* const g = mPowderPatternBackgroundCalc.GetData();
+  for (long a = 0; a < p; ++a) {
+    const float* const ca = mPowderPatternComponentRegistry.GetObj(mScalableComponentIndex(a)).GetPowderPatternCalc().GetData();
+    for (long b = a; b < p; ++b) {
+      const float* const cb =
+          mPowderPatternComponentRegistry.GetObj(mScalableComponentIndex(b)).GetPowderPatternCalc().GetData();
+      float m = 0, rhs = 0;
+      for (long r = 0; r < mNbSelectedPointRange; ++r)
+        for (long i = mSelectedPointRanges(2 * r); i < mSelectedPointRanges(2 * r + 1); ++i) {
+          const float wi = weighted ? w[i] : 1.0f;
+          m += wi * ca[i] * cb[i];
+          if (b == a) rhs += wi * ca[i] * (hasBackground ? o[i] - g[i] : o[i]);
+        }
+      mFitScaleFactorM(a, b) = m;
+      mFitScaleFactorM(b, a) = m;
+      if (b == a) mFitScaleFactorB(a) = rhs;
+    }
+  }
+}
+
+// The same over the merged intervals, with each component's interval sums.
+void PowderPattern::BuildIntegratedNormalEquations(const bool weighted) {
+  const long p = mScalableComponentIndex.GetSize();
+  const long nb = mIntegratedPatternMin.GetSize();
+  mIntegratedComponentCalc.Resize(p, nb);
+  for (long a = 0; a < p; ++a)
+    SumOverIntervals(mPowderPatternComponentRegistry.GetObj(mScalableComponentIndex(a)).GetPowderPatternCalc(),
+                     mIntegratedComponentCalc.GetData() + a * nb);
+  const bool hasBackground = mPowderPatternBackgroundCalc.GetSize() > 1;
+  mIntegratedBackground.Resize(nb);
+  if (hasBackground)
+    SumOverIntervals(mPowderPatternBackgroundCalc, mIntegratedBackground.GetData());
+  else
+    mIntegratedBackground = 0.0f;
+  for (long a = 0; a < p; ++a)
+    for (long b = a; b < p; ++b) {
+      float m = 0, rhs = 0;
+      for (long k = 0; k < nb; ++k) {
+        const float wk = weighted ? mIntegratedWeight(k) : 1.0f;
+        m += wk * mIntegratedComponentCalc(a, k) * mIntegratedComponentCalc(b, k);
+        if (b == a) rhs += wk * mIntegratedComponentCalc(a, k) * (mIntegratedObs(k) - mIntegratedBackground(k));
+      }
+      mFitScaleFactorM(a, b) = m;
+      mFitScaleFactorM(b, a) = m;
+      if (b == a) mFitScaleFactorB(a) = rhs;
+    }
+}
+
+// Solves the normal equations and moves each scale there, correcting the
+// calculated pattern in place rather than summing it again. A singular system
+// keeps every scale; a fitted scale that is not a positive number keeps its own.
+void PowderPattern::ApplyFittedScales() {
+  const long p = mScalableComponentIndex.GetSize();
+  if (p == 1) {
+    mFitScaleFactorX(0) = mFitScaleFactorB(0) / mFitScaleFactorM(0, 0);
+  } else {
+    mFitScaleFactorWork.Resize(p, p + 1);
+    for (long a = 0; a < p; ++a) {
+      for (long b = 0; b < p; ++b) mFitScaleFactorWork(a, b) = mFitScaleFactorM(a, b);
+      mFitScaleFactorWork(a, p) = mFitScaleFactorB(a);
+    }
+    if (!SolveAugmented(mFitScaleFactorWork, p, mFitScaleFactorX.GetData())) return;
+  }
+  const long used = std::min(static_cast<long>(mNbPointUsed), mPowderPatternCalc.GetSize());
+  float* const calc = mPowderPatternCalc.GetData();
+  for (long a = 0; a < p; ++a) {
+    const long j = mScalableComponentIndex(a);
+    const float fitted = mFitScaleFactorX(a);
+    if (!(fitted > 0) || !std::isfinite(fitted)) continue;
+    const CrystVector<float>& component = mPowderPatternComponentRegistry.GetObj(j).GetPowderPatternCalc();
+    const float* const c = component.GetData();
+    const float change = fitted - mScaleFactor(j);
+    const long nb = std::min(used, component.GetSize());
+    for (long i = 0; i < nb; ++i) calc[i] += change * c[i];
+    mScaleFactor(j) = fitted;
+  }
+  mClockScaleFactor.Click();
+  mClockPowderPatternCalc.Click();
+}
+
+void PowderPattern::FitScaleFactorForR() { FitScaleFactors(false, false); }
+
+void PowderPattern::FitScaleFactorForRw() { FitScaleFactors(false, true); }
+
+void PowderPattern::FitScaleFactorForIntegratedR() { FitScaleFactors(true, false); }
+
+void PowderPattern::FitScaleFactorForIntegratedRw() { FitScaleFactors(true, true); }
+
+void PowderPattern::FitScaleFactors(const bool integrated, const bool weighted) {
+  CalcPowderPattern();
+  if (integrated) PrepareIntegratedRfactor();
+  if (ListScalableComponents() == 0) return;
+  if (integrated)
+    BuildIntegratedNormalEquations(weighted);
+  else
+    BuildPointNormalEquations(weighted);
+  ApplyFittedScales();
+}
+
+// ---- Cost functions and least squares ----------------------------------------
+
+namespace {
+
+const std::string& CostFunctionName(const unsigned int id) {
+  static const std::string names[] = {"Best R", "Best Rw", "Best R, integrated", "Best Rw,integrated"};
+  return names[id];
+}
+
+const std::string& CostFunctionDescription(const unsigned int id) {
+  static const std::string descriptions[] = {
+      "unweighted R-factor (best scale)", "weigthed R-factor (best scale)",
+      "unweighted R-factor (best scale), integrated", "weigthed R-factor (best scale), integrated"};
+  return descriptions[id];
+}
+
+}  // namespace
+
+unsigned int PowderPattern::GetNbCostFunction() const { return 4; }
+
+const std::string& PowderPattern::GetCostFunctionName(const unsigned int id) const {
+  if (id >= 4) return RefinableObj::GetCostFunctionName(id);
+  return CostFunctionName(id);
+}
+
+const std::string& PowderPattern::GetCostFunctionDescription(const unsigned int id) const {
+  if (id >= 4) return RefinableObj::GetCostFunctionDescription(id);
+  return CostFunctionDescription(id);
+}
+
+float PowderPattern::GetCostFunctionValue(const unsigned int id) {
+  switch (id) {
+    case 0:
+      FitScaleFactorForR();
+      return R();
+    case 1:
+      FitScaleFactorForRw();
+      return Rw();
+    case 2:
+      FitScaleFactorForIntegratedR();
+      return IntegratedR();
+    case 3:
+      FitScaleFactorForIntegratedRw();
+      return IntegratedRw();
+    default:
+      std::cout << "RefinableObj::GetCostFunctionValue(): Not Found !" << std::endl;
+      throw 0;
+  }
+}
+
+unsigned int PowderPattern::GetNbLSQFunction() const { return 1; }
+
+const CrystVector<float>& PowderPattern::GetLSQCalc(unsigned int) const { return GetPowderPatternCalc(); }
+
+const CrystVector<float>& PowderPattern::GetLSQObs(unsigned int) const { return mPowderPatternObs; }
+
+const CrystVector<float>& PowderPattern::GetLSQWeight(unsigned int) const { return mPowderPatternWeight; }
+
+}  // namespace Quillmar
