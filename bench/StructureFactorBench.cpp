@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "crystal/Atom.h"
+#include "crystal/ScatteringPowerAtom.h"
 #include "refinable/RandomGenerator.h"
 #include "tests/diffraction/DiffractionFixtures.h"
 
@@ -16,24 +18,22 @@ using fixture::kRightAngle;
 
 struct BenchStructure {
   std::unique_ptr<Quillmar::Crystal> crystal;
-  std::vector<fixture::PointScatterer*> atoms;
+  std::vector<Quillmar::Atom*> atoms;
   fixture::TestScatteringData data;
   long nbTerm = 0;
 
   BenchStructure(const char* group, int nbAtom, long nbReflection, bool approximations) {
     crystal = fixture::MakeCrystal(10.5f, 11.2f, 12.7f, kRightAngle, 1.75f, kRightAngle, group);
     const char* names[3] = {"C", "N", "O"};
-    const float f0[3] = {6, 7, 8};
-    fixture::GaussianPower* powers[3];
+    Quillmar::ScatteringPowerAtom* powers[3];
     for (int p = 0; p < 3; ++p) {
-      powers[p] = new fixture::GaussianPower(names[p], f0[p], 1.0f, 0.01f, 0.01f);
+      powers[p] = new Quillmar::ScatteringPowerAtom(names[p], names[p], 1.0f);
       crystal->AddScatteringPower(powers[p]);
     }
     Quillmar::QuillmarSeedRandom(3);
     for (int a = 0; a < nbAtom; ++a) {
-      atoms.push_back(new fixture::PointScatterer("A" + std::to_string(a), powers[a % 3],
-                                                  Quillmar::QuillmarUniformRandom(), Quillmar::QuillmarUniformRandom(),
-                                                  Quillmar::QuillmarUniformRandom()));
+      atoms.push_back(new Quillmar::Atom(Quillmar::QuillmarUniformRandom(), Quillmar::QuillmarUniformRandom(),
+                                         Quillmar::QuillmarUniformRandom(), "A" + std::to_string(a), powers[a % 3]));
       crystal->AddScatterer(atoms.back());
     }
     data.SetCrystal(*crystal);

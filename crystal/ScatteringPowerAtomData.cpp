@@ -1,12 +1,7 @@
 // The reflection-list forms of the atomic scattering power: each hands the
 // list's radiation type, sin(theta)/lambda and wavelength to the computation
-// of ScatteringPowerAtom. Until the reflection list exists in this library
-// they only say that they need one.
+// of ScatteringPowerAtom.
 #include "crystal/ScatteringPowerAtom.h"
-
-#include "refinable/QuillmarException.h"
-
-#if __has_include("diffraction/ScatteringData.h")
 
 #include "diffraction/ScatteringData.h"
 
@@ -43,35 +38,3 @@ CrystMatrix<float> ScatteringPowerAtom::GetResonantImagPart(const ScatteringData
 }
 
 }  // namespace Quillmar
-
-#else
-
-namespace Quillmar {
-
-namespace {
-
-[[noreturn]] void NeedReflectionList(const char* operation) {
-  throw QuillmarException(std::string("ScatteringPowerAtom::") + operation + "(data): needs a reflection list");
-}
-
-}  // namespace
-
-CrystVector<float> ScatteringPowerAtom::GetScatteringFactor(const ScatteringData&) const {
-  NeedReflectionList("GetScatteringFactor");
-}
-
-CrystVector<float> ScatteringPowerAtom::GetTemperatureFactor(const ScatteringData&) const {
-  NeedReflectionList("GetTemperatureFactor");
-}
-
-CrystMatrix<float> ScatteringPowerAtom::GetResonantRealPart(const ScatteringData&) const {
-  NeedReflectionList("GetResonantRealPart");
-}
-
-CrystMatrix<float> ScatteringPowerAtom::GetResonantImagPart(const ScatteringData&) const {
-  NeedReflectionList("GetResonantImagPart");
-}
-
-}  // namespace Quillmar
-
-#endif

@@ -10,6 +10,7 @@
 #include "diffraction/PhaseSums.h"
 #include "refinable/RandomGenerator.h"
 #include "tests/diffraction/DiffractionFixtures.h"
+#include "tests/diffraction/DirectSum.h"
 
 using fixture::GaussianPower;
 using fixture::kRightAngle;
@@ -21,55 +22,25 @@ using Quillmar::Crystal;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 constexpr float kTwoThirdsPi = 2.0943951f;
 
-struct Reference {
-  std::complex<double> f;
-  double bound;  // the largest |F| the atoms could give at this angle
-};
+using fixture::Calculated;
+using fixture::IsAbsent;
+using fixture::kPi;
+using fixture::Reference;
 
-// The structure factor of reflection i of the data, summed over all equivalent
-// positions of every component of the crystal.
+// The reference for the stand-in power of the fixtures.
 Reference DirectSum(const TestScatteringData& data, const Crystal& crystal, long i) {
-  const double h = data.GetH()(i), k = data.GetK()(i), l = data.GetL()(i);
-  const float s = data.GetSinThetaOvLambda()(i);
   const float wavelength = data.GetRadiation().GetWavelength()(0);
-  const double globalBiso = data.GetPar(0).GetValue();
-  const Quillmar::ScatteringComponentList& list = crystal.GetScatteringComponentList();
-  Reference result{{0, 0}, 0};
-  for (int c = 0; c < list.GetNbComponent(); ++c) {
-    const auto* power = dynamic_cast<const GaussianPower*>(list(c).mpScattPow);
-    if (power == nullptr) continue;
-    const CrystMatrix<float> rows = crystal.GetSpaceGroup().ListSymmetricPositions(list(c).mX, list(c).mY, list(c).mZ);
-    std::complex<double> geometric = 0;
-    for (long r = 0; r < rows.GetNbRows(); ++r)
-      geometric += std::polar(1.0, 2 * kPi * (h * rows(r, 0) + k * rows(r, 1) + l * rows(r, 2)));
-    const double fSecond = data.IsIgnoringImagScattFact() ? 0 : power->FSecond(wavelength);
-    const std::complex<double> f(power->ScatteringFactorAt(s) + power->FPrime(wavelength), fSecond);
-    const double weight = list(c).mOccupancy * list(c).mDynPopCorr * power->TemperatureFactorAt(s);
-    result.f += weight * f * geometric;
-    result.bound += std::abs(weight * f) * static_cast<double>(rows.GetNbRows());
-  }
-  const double global = std::exp(-globalBiso * s * s);
-  result.f *= global;
-  result.bound *= global;
-  return result;
+  const bool ignoreImag = data.IsIgnoringImagScattFact();
+  return fixture::DirectSum(data, crystal, i, [&](const Quillmar::ScatteringPower& p, float s) {
+    const auto& power = dynamic_cast<const GaussianPower&>(p);
+    const std::complex<double> f(power.ScatteringFactorAt(s) + power.FPrime(wavelength),
+                                 ignoreImag ? 0 : power.FSecond(wavelength));
+    return f * static_cast<double>(power.TemperatureFactorAt(s));
+  });
 }
 
-// Forbidden by a screw axis or glide plane, or by the lattice centring.
-bool IsAbsent(const Quillmar::SpaceGroup& group, float h, float k, float l) {
-  if (group.IsSystematicallyAbsent(h, k, l)) return true;
-  const CrystMatrix<float> translations = group.ListLatticeTranslations();
-  std::complex<double> centring = 0;
-  for (long t = 0; t < translations.GetNbRows(); ++t)
-    centring += std::polar(1.0, 2 * kPi * (h * translations(t, 0) + k * translations(t, 1) + l * translations(t, 2)));
-  return std::abs(centring) < 1e-6;
-}
-
-std::complex<double> Calculated(const TestScatteringData& data, long i) {
-  return {data.GetFhklCalcReal()(i), data.GetFhklCalcImag()(i)};
-}
 
 // A crystal of its group with `nbAtom` random atoms of two powers.
 struct RandomStructure {

@@ -9,6 +9,7 @@
 
 #include "tests/diffraction/DiffractionFixtures.h"
 #include "tests/diffraction/PowderPhaseFixtures.h"
+#include "tests/diffraction/SingleCrystalFixtures.h"
 
 namespace {
 
@@ -93,7 +94,40 @@ TEST_P(TrialAllocation, NoTrialAfterTheFirstAllocates) {
 INSTANTIATE_TEST_SUITE_P(Paths, TrialAllocation,
                          testing::Values(TrialCase{"P1", false, false}, TrialCase{"P1", true, false},
                                          TrialCase{"P 21/c", false, false}, TrialCase{"P 21/c", true, false},
-                                         TrialCase{"I 41/a m d:1", true, false}, TrialCase{"C 2/c", false, false}));
+                                         TrialCase{"I 41/a m d:1", true, false}, TrialCase{"C 2/c", false, false},
+                                         TrialCase{"P 21/c", false, true}, TrialCase{"I 41/a m d:1", true, true}));
+
+// A single-crystal trial: the structure factors, the intensities, the scale
+// fit and Rw of a data set, with real atoms and the occupancy correction on.
+TEST(TrialAllocation, SingleCrystalCostAllocatesNothingAfterTheFirstTrial) {
+  auto crystal = fixture::MakeCrystal(6, 7, 8, "P 21/c", {{"Zn", 0.2f, 0.1f, 0.3f}, {"O", 0.6f, 0.4f, 0.2f}}, 1.8f);
+  auto data = fixture::MakeData(*crystal);
+  fixture::Captured([&] { data->GenHKLFullSpace(0.5f, true); });
+  CrystVector<float> iobs(data->GetIcalc());
+  const long n = data->GetNbRefl();
+  CrystVector<long> h(n), k(n), l(n);
+  for (long i = 0; i < n; ++i)
+    h(i) = static_cast<long>(data->GetH()(i)), k(i) = static_cast<long>(data->GetK()(i)),
+    l(i) = static_cast<long>(data->GetL()(i));
+  CrystVector<float> sigma(iobs);
+  sigma += 1.0f;
+  fixture::Captured([&] { data->SetHklIobsSigma(h, k, l, iobs, sigma); });
+  data->SetWeightToInvSigma2(1e-4f);
+  Quillmar::Scatterer& atom = crystal->GetScatterer(0);
+  const auto trial = [&](int t) {
+    atom.SetX(0.2f + 0.001f * static_cast<float>(t % 50));
+    return data->GetCostFunctionValue(1);
+  };
+  trial(0);
+  trial(1);
+  long count;
+  {
+    CountAllocations counter;
+    for (int t = 2; t < 50; ++t) trial(t);
+    count = counter.Count();
+  }
+  EXPECT_EQ(count, 0);
+}
 
 // A powder trial: atoms move, the phase recomputes structure factors,
 // intensities and the profile sum on a Cu tube pattern.

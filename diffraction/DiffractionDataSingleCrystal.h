@@ -1,0 +1,141 @@
+#ifndef QUILLMAR_DIFFRACTION_DIFFRACTIONDATASINGLECRYSTAL_H
+#define QUILLMAR_DIFFRACTION_DIFFRACTIONDATASINGLECRYSTAL_H
+
+#include <string>
+
+#include "diffraction/Radiation.h"
+#include "diffraction/ScatteringData.h"
+
+namespace Quillmar {
+
+// One single-crystal data set: the reflection list of a crystal with observed
+// intensities, their sigmas and weights, the calculated intensities |F|^2 times
+// a scale factor, and its own radiation. It offers the optimiser the
+// unweighted and the weighted R factor, each after a closed-form scale fit; for
+// twinned crystals the factors can compare sums over groups of reflections of
+// (nearly) equal sin(theta)/lambda instead of single reflections.
+//
+// The observed, sigma and weight vectors always have one entry per reflection:
+// a list made before any data exist (or grown later) gets zero intensities and
+// zero weights.
+class DiffractionDataSingleCrystal : public ScatteringData {
+ public:
+  DiffractionDataSingleCrystal();
+  explicit DiffractionDataSingleCrystal(Crystal& crystal);
+  DiffractionDataSingleCrystal(const DiffractionDataSingleCrystal& old);
+  ~DiffractionDataSingleCrystal() override;
+
+  DiffractionDataSingleCrystal* CreateCopy() const override;
+  const std::string& GetClassName() const override;
+  const Radiation& GetRadiation() const override { return mRadiation; }
+  Radiation& GetRadiation() { return mRadiation; }
+
+  void SetHKL(const CrystVector<float>& h, const CrystVector<float>& k, const CrystVector<float>& l) override;
+  CrystVector<long> SortReflectionByTheta(float maxTheta = -1) override;
+
+  // ---- Observed and calculated data ----
+  const CrystVector<float>& GetIcalc() const;
+  const CrystVector<float>& GetIobs() const { return mIobs; }
+  const CrystVector<float>& GetSigma() const { return mSigma; }
+  const CrystVector<float>& GetWeight() const { return mWeight; }
+  void SetIobs(const CrystVector<float>& iobs);
+  void SetWeight(const CrystVector<float>& weight);
+  void SetHklIobsSigma(const CrystVector<long>& h, const CrystVector<long>& k, const CrystVector<long>& l,
+                       const CrystVector<float>& iobs, const CrystVector<float>& sigma);
+  bool HasObservedData() const { return mHasObservedData; }
+  void SetSigmaToSqrtIobs();
+  void SetWeightToInvSigma2(float minRelativeSigma);
+  float GetScaleFactor() const { return mScaleFactor; }
+  void SetScaleFactor(float scale);
+
+  void SetWavelength(float wavelength);
+  void SetWavelength(const std::string& tubeOrLine, float alpha2Alpha1Ratio = 0.5f);
+  void SetRadiationType(int radiationType);
+  void SetUseOnlyLowAngleData(bool useOnlyLowAngle, float angle = 0);
+
+  // 0 "None", 1 "Sum metrically equivalent reflections".
+  RefObjOpt& GetTwinningOption() { return mTwinningOption; }
+  long GetNbGroup() const;
+
+  // ---- Agreement factors and scale fits (on the current Icalc) ----
+  float R() const;
+  float Rw() const;
+  float Chi2() const;
+  void FitScaleFactorForR();
+  void FitScaleFactorForRw();
+  float GetBestRFactor();
+
+  // ---- Cost and least-squares functions ----
+  unsigned int GetNbCostFunction() const override;
+  const std::string& GetCostFunctionName(unsigned int id) const override;
+  const std::string& GetCostFunctionDescription(unsigned int id) const override;
+  float GetCostFunctionValue(unsigned int id) override;
+  unsigned int GetNbLSQFunction() const override;
+  const CrystVector<float>& GetLSQCalc(unsigned int id) const override;
+  const CrystVector<float>& GetLSQObs(unsigned int id) const override;
+  const CrystVector<float>& GetLSQWeight(unsigned int id) const override;
+
+  // ---- Files and listings ----
+  // Free-format records h k l Iobs (sigma = sqrt(Iobs)), at most nbRefl of
+  // them; reading stops early at the end of the file or at a 0 0 0 record.
+  // The third argument is not used. Nothing changes unless the whole file
+  // reads right.
+  void ImportHklIobs(const std::string& fileName, int nbRefl, int nbLinesToSkip = 0);
+  // The same with records h k l Iobs sigma, after skipping nbLinesToSkip lines.
+  void ImportHklIobsSigma(const std::string& fileName, int nbRefl, int nbLinesToSkip = 0);
+  void PrintObsData() const;
+  void PrintObsCalcData() const;
+  void SaveHKLIobsIcalc(const std::string& fileName) const;
+
+ private:
+  struct Records;
+  struct AgreementTerms {
+    const float* calc;
+    const float* obs;
+    const float* weight;
+    long count;
+  };
+
+  // Single-precision sums over the terms, each added and rounded in turn:
+  // w(calc - obs)^2, w obs^2, w calc obs and w calc^2 (w = 1 unweighted).
+  struct AgreementSums {
+    float difference = 0, observed = 0, cross = 0, calculated = 0;
+  };
+
+  void InitOptions();
+  void InitRefParList();
+  AgreementSums SumTerms(bool weighted) const;
+  void RegisterEverywhere();
+  void KeepObservedVectorsSized();
+  void CalcIcalc() const;
+  void BuildGroups() const;
+  bool GroupsAreCurrent() const;
+  AgreementTerms CurrentTerms() const;
+  void ScaleBy(float factor);
+  void RequireObservedData(const char* message) const;
+  Records ReadRecords(const std::string& fileName, int nbRefl, int nbLinesToSkip, int nbColumn,
+                      const std::string& caller) const;
+  void StoreImported(const Records& records, const std::string& what);
+
+  bool mHasObservedData = false;
+  CrystVector<float> mIobs, mSigma, mWeight;
+  mutable CrystVector<float> mIcalc;
+  float mScaleFactor = 1;
+  mutable RefinableObjClock mClockIcalc;
+  RefinableObjClock mClockScaleFactor;
+  RefObjOpt mTwinningOption;
+  mutable CrystVector<float> mIobsGrouped, mIcalcGrouped, mWeightGrouped;
+  mutable CrystVector<long> mGroupEnd;
+  mutable long mNbGroup = 0;
+  mutable RefinableObjClock mClockGroups;
+  Radiation mRadiation;
+};
+
+ObjRegistry<DiffractionDataSingleCrystal>& GlobalDiffractionDataSingleCrystalRegistry();
+// "Global DiffractionDataSingleCrystal Registry".
+inline constexpr FirstUse<ObjRegistry<DiffractionDataSingleCrystal>, &GlobalDiffractionDataSingleCrystalRegistry>
+    gDiffractionDataSingleCrystalRegistry{};
+
+}  // namespace Quillmar
+
+#endif
