@@ -1,0 +1,238 @@
+// Solves PbSO4 (anglesite, Pnma) from a powder pattern simulated from its known
+// structure with Cu K-alpha1/K-alpha2, a background and pseudo-Voigt profiles:
+// the five atoms start at random positions and parallel tempering moves them
+// until the calculated pattern matches. At the end the program prints Rwp and,
+// for each atom, how far it landed from its true site (allowing for the
+// symmetry of the group and its eight choices of origin).
+//
+// Then the known structure is computed against the two real PbSO4 patterns of
+// the Rietveld round robin (X-rays, and neutrons from D1A at 1.909 Angstrom),
+// with a background and a profile set by hand, to show the physics: the Rwp
+// printed there is that of an unrefined model, not a fit.
+//
+//   solve_pbso4_powder [seed] [trials] [shared real-data folder]
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crystal/Atom.h"
+#include "crystal/Crystal.h"
+#include "crystal/ScatteringPowerAtom.h"
+#include "diffraction/PowderPattern.h"
+#include "diffraction/PowderPatternBackground.h"
+#include "diffraction/PowderPatternDiffraction.h"
+#include "optim/MonteCarloObj.h"
+#include "refinable/RandomGenerator.h"
+
+using namespace Quillmar;
+
+namespace {
+
+constexpr float kDegree = static_cast<float>(M_PI / 180);
+
+struct Site {
+  const char* name;
+  const char* element;
+  float x, y, z;
+};
+
+// The known structure (the atoms of the PbSO4 CIF in the shared real data).
+const Site kTrueSites[] = {
+    {"Pb", "Pb", 0.188f, 0.25f, 0.167f}, {"S", "S", 0.063f, 0.25f, 0.686f},   {"O1", "O", -0.095f, 0.25f, 0.600f},
+    {"O2", "O", 0.181f, 0.25f, 0.543f},  {"O3", "O", 0.085f, 0.026f, 0.806f},
+};
+
+// Profile of the simulated pattern and starting profile for the real ones:
+// FWHM^2 = U tan^2(theta) + V tan(theta) + W (radians^2), pseudo-Voigt mixing
+// Eta0 + Eta1 * 2theta.
+struct Profile {
+  float u, v, w, eta0, eta1;
+};
+
+RefinablePar& ParNamed(RefinableObj& object, const std::string& name) {
+  for (long i = 0; i < object.GetNbPar(); ++i)
+    if (object.GetPar(i).GetName() == name) return object.GetPar(i);
+  throw QuillmarException("solve_pbso4_powder: no parameter " + name + " in " + object.GetName());
+}
+
+void SetProfile(PowderPatternDiffraction& phase, const Profile& profile) {
+  ParNamed(phase, "U").SetValue(profile.u);
+  ParNamed(phase, "V").SetValue(profile.v);
+  ParNamed(phase, "W").SetValue(profile.w);
+  ParNamed(phase, "Eta0").SetValue(profile.eta0);
+  ParNamed(phase, "Eta1").SetValue(profile.eta1);
+}
+
+std::unique_ptr<Crystal> MakePbSO4() {
+  const float right = static_cast<float>(M_PI / 2);
+  auto crystal = std::make_unique<Crystal>(8.480f, 5.398f, 6.958f, right, right, right, "Pnma");
+  crystal->SetName("PbSO4");
+  for (const Site& site : kTrueSites) {
+    auto* power = new ScatteringPowerAtom(site.element + std::string("_power_") + site.name, site.element, 0.8f);
+    crystal->AddScatteringPower(power);
+    crystal->AddScatterer(new Atom(site.x, site.y, site.z, site.name, power));
+  }
+  return crystal;
+}
+
+float Wrapped(float d) { return d - std::round(d); }
+
+float CellDistance(const Crystal& crystal, float px, float py, float pz, float qx, float qy, float qz) {
+  float dx = Wrapped(px - qx), dy = Wrapped(py - qy), dz = Wrapped(pz - qz);
+  crystal.FractionalToCartesian(dx, dy, dz);
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The distance of each true site to the nearest symmetric copy of a found atom
+// of the same element, for the origin shift that fits best overall.
+std::vector<float> DistancesToTrueSites(const Crystal& crystal) {
+  std::vector<float> best(std::size(kTrueSites), std::numeric_limits<float>::max());
+  float bestTotal = std::numeric_limits<float>::max();
+  for (int shift = 0; shift < 8; ++shift) {
+    const float ox = (shift & 1) * 0.5f, oy = (shift >> 1 & 1) * 0.5f, oz = (shift >> 2 & 1) * 0.5f;
+    std::vector<float> distances;
+    float total = 0;
+    for (const Site& site : kTrueSites) {
+      float nearest = std::numeric_limits<float>::max();
+      for (long i = 0; i < crystal.GetScattererCount(); ++i) {
+        const Scatterer& atom = crystal.GetScatterer(i);
+        if (std::string(atom.GetName()).rfind(site.element, 0) != 0) continue;
+        const CrystMatrix<float> copies =
+            crystal.GetSpaceGroup().ListSymmetricPositions(atom.GetX(), atom.GetY(), atom.GetZ());
+        for (long c = 0; c < copies.GetNbRows(); ++c)
+          nearest = std::min(nearest, CellDistance(crystal, copies(c, 0) + ox, copies(c, 1) + oy, copies(c, 2) + oz,
+                                                   site.x, site.y, site.z));
+      }
+      distances.push_back(nearest);
+      total += nearest;
+    }
+    if (total < bestTotal) bestTotal = total, best = distances;
+  }
+  return best;
+}
+
+// A pattern holding a background and one phase of `crystal`.
+struct PowderModel {
+  std::unique_ptr<PowderPattern> pattern = std::make_unique<PowderPattern>();
+  PowderPatternBackground* background = new PowderPatternBackground;
+  PowderPatternDiffraction* phase = new PowderPatternDiffraction;
+
+  explicit PowderModel(Crystal& crystal) {
+    pattern->SetName("PbSO4 pattern");
+    phase->SetCrystal(crystal);
+    pattern->AddPowderPatternComponent(*background);
+    pattern->AddPowderPatternComponent(*phase);
+  }
+  void SetBackground(const std::vector<std::pair<float, float>>& points) {
+    CrystVector<float> tth(static_cast<long>(points.size())), intensity(static_cast<long>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      tth(static_cast<long>(i)) = points[i].first * kDegree;
+      intensity(static_cast<long>(i)) = points[i].second;
+    }
+    background->SetInterpolationPoints(tth, intensity);
+  }
+  // A background read off the observed pattern: the low tenth of the points
+  // in each of `nbWindow` windows.
+  void EstimateBackground(int nbWindow) {
+    const CrystVector<float>& obs = pattern->GetPowderPatternObs();
+    const long n = obs.GetSize();
+    std::vector<std::pair<float, float>> points;
+    for (int w = 0; w < nbWindow; ++w) {
+      const long first = n * w / nbWindow, last = n * (w + 1) / nbWindow;
+      std::vector<float> values(obs.GetData() + first, obs.GetData() + last);
+      std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size()) / 10, values.end());
+      const float tth = (pattern->Get2ThetaMin() + pattern->Get2ThetaStep() * (first + last) / 2.0f) / kDegree;
+      points.emplace_back(tth, values[values.size() / 10]);
+    }
+    SetBackground(points);
+  }
+  float Rwp() { return pattern->GetCostFunctionValue(1); }
+};
+
+// The known structure against a real pattern: prints Rwp with a background and
+// a profile set by hand (the best of a few profile widths).
+void CompareWithRealPattern(const std::string& title, Crystal& crystal, PowderModel& model,
+                            const std::vector<Profile>& profiles) {
+  model.pattern->Prepare();
+  model.EstimateBackground(20);
+  float best = std::numeric_limits<float>::max();
+  std::size_t bestProfile = 0;
+  for (std::size_t p = 0; p < profiles.size(); ++p) {
+    SetProfile(*model.phase, profiles[p]);
+    const float rwp = model.Rwp();
+    if (rwp < best) best = rwp, bestProfile = p;
+  }
+  SetProfile(*model.phase, profiles[bestProfile]);
+  std::cout << title << ": " << model.pattern->GetNbPoint() << " points, known structure of " << crystal.GetName()
+            << " with a hand-set background and profile (W = " << std::scientific << std::setprecision(1)
+            << profiles[bestProfile].w << " rad^2): Rwp = " << std::fixed << std::setprecision(4) << model.Rwp()
+            << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const unsigned int seed = argc > 1 ? static_cast<unsigned int>(std::strtoul(argv[1], nullptr, 10)) : 1234u;
+  long nbTrial = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000000;
+  const std::string realData = argc > 3 ? argv[3] : "../shared/realdata";
+
+  try {
+    // ---- The simulated pattern, and its solution from random atoms ----
+    auto crystal = MakePbSO4();
+    PowderModel simulated(*crystal);
+    simulated.pattern->SetWavelength("Cu", 0.5f);
+    simulated.pattern->SetPowderPatternPar(10 * kDegree, 0.02f * kDegree, 4500);
+    simulated.SetBackground({{10, 300}, {40, 200}, {70, 150}, {100, 130}});
+    SetProfile(*simulated.phase, {2e-6f, -1e-6f, 3e-6f, 0.5f, 0});
+    simulated.pattern->Prepare();  // the phase makes its reflection list for the grid
+    CrystVector<float> observed(simulated.pattern->GetPowderPatternCalc());
+    simulated.pattern->SetPowderPatternObs(observed);
+
+    MonteCarloObj optimizer("PbSO4 powder solution");
+    optimizer.AddRefinableObj(*crystal);
+    optimizer.AddCostFunction(*simulated.pattern, 1, 1.0f);
+    QuillmarSeedRandom(seed);
+    crystal->RandomizeConfiguration();
+    std::cout << "Random start: Rwp = " << simulated.Rwp() << std::endl;
+
+    optimizer.Optimize(nbTrial, false, 0.02f);
+
+    const float rwp = simulated.Rwp();
+    std::cout << std::fixed << std::setprecision(4) << std::endl << "Final Rwp = " << rwp << std::endl;
+    const std::vector<float> distances = DistancesToTrueSites(*crystal);
+    bool solved = rwp < 0.1f;
+    for (std::size_t i = 0; i < distances.size(); ++i) {
+      std::cout << "  " << std::setw(3) << kTrueSites[i].name << ": " << distances[i] << " A from its true site"
+                << std::endl;
+      solved = solved && distances[i] < 0.3f;
+    }
+    std::cout << (solved ? "Solved." : "Not solved.") << std::endl << std::endl;
+
+    // ---- The real round-robin patterns with the known structure ----
+    auto known = MakePbSO4();
+    std::vector<Profile> widths;
+    for (float w : {1e-6f, 3e-6f, 1e-5f, 3e-5f, 1e-4f}) widths.push_back({0, 0, w, 0.5f, 0});
+
+    PowderModel xray(*known);
+    xray.pattern->SetWavelength("Cu", 0.5f);
+    xray.pattern->ImportPowderPatternFullprof(realData + "/cfml_pbsox.dat");
+    CompareWithRealPattern("X-rays (cfml_pbsox.dat, Cu K-alpha1/2)", *known, xray, widths);
+
+    PowderModel neutrons(*known);
+    neutrons.pattern->SetRadiationType(RAD_NEUTRON);
+    neutrons.pattern->SetWavelength(1.909f);
+    neutrons.pattern->ImportPowderPattern2ThetaObsSigma(realData + "/edl_examples_old_D1A_ILL.xye", 1);
+    CompareWithRealPattern("Neutrons (edl_examples_old_D1A_ILL.xye, D1A 1.909 A)", *known, neutrons, widths);
+    return solved ? 0 : 1;
+  } catch (const QuillmarException&) {
+    return 2;
+  } catch (int) {
+    return 2;
+  }
+}
