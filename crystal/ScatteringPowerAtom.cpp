@@ -1,5 +1,6 @@
 #include "crystal/ScatteringPowerAtom.h"
 
+#include <cctype>
 #include <cmath>
 #include <iostream>
 
@@ -53,6 +54,21 @@ void ReportMissingRow(const std::string& symbol, const char* what) {
   std::cout << "ScatteringPowerAtom::Init(): no " << what << " for " << symbol << ": it is set to 0" << std::endl;
 }
 
+// The tables are searched by best prefix: where a table has no row for an
+// element, the search falls back on a shorter label ("Pu" finds "P" in the
+// neutron table). Such a row belongs to another element and must not be used.
+bool RowIsOfElement(const char* rowLabel, const ElementRecord& element) {
+  std::string row(rowLabel), symbol(element.symbol);
+  for (char& c : row) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : symbol) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return row.rfind(symbol, 0) == 0;
+}
+
+template <class Record>
+const Record* RowOfElement(const Record* row, const ElementRecord& element) {
+  return row != nullptr && RowIsOfElement(row->label, element) ? row : nullptr;
+}
+
 TabulatedAtom LookUpTables(const std::string& symbol) {
   const ElementRecord* element = FindElement(symbol.c_str(), false);
   if (element == nullptr)
@@ -61,7 +77,7 @@ TabulatedAtom LookUpTables(const std::string& symbol) {
   atom.Z = element->Z;
   // An element without some row (the X-ray table stops at Cf, the neutron one
   // at U) still gets defined values: 0, with a note.
-  if (const FormFactorWK95Record* xray = FindFormFactorWK95(symbol.c_str(), false)) {
+  if (const FormFactorWK95Record* xray = RowOfElement(FindFormFactorWK95(symbol.c_str(), false), *element)) {
     for (int i = 0; i < 5; ++i) {
       atom.a[i] = xray->a[i];
       atom.b[i] = xray->b[i];
@@ -70,13 +86,13 @@ TabulatedAtom LookUpTables(const std::string& symbol) {
   } else {
     ReportMissingRow(symbol, "X-ray form factor");
   }
-  if (const NeutronRecord* neutron = FindNeutronScatteringLength(symbol.c_str(), false)) {
+  if (const NeutronRecord* neutron = RowOfElement(FindNeutronScatteringLength(symbol.c_str(), false), *element)) {
     atom.neutronReal = neutron->scatteringLengthReal;
     atom.neutronImag = neutron->scatteringLengthImag;
   } else {
     ReportMissingRow(symbol, "neutron scattering length");
   }
-  if (const RadiusRecord* radius = FindRadius(symbol.c_str(), false))
+  if (const RadiusRecord* radius = RowOfElement(FindRadius(symbol.c_str(), false), *element))
     atom.radius = radius->radius;
   else
     ReportMissingRow(symbol, "radius");

@@ -227,6 +227,30 @@ TEST(ScatteringPowerAtom, ElementWithoutFormFactorRowGetsZeroCoefficients) {
   EXPECT_EQ(0, f(1));
 }
 
+TEST(ScatteringPowerAtom, ARowOfAnotherElementIsNeverBorrowed) {
+  // The neutron table stops at Bi, Th and U: its best prefix for Pu and Np is
+  // the row of P or N, which must not stand for them.
+  struct Case {
+    const char* symbol;
+    int z;
+  } cases[] = {{"Pu", 94}, {"Np", 93}, {"Cf", 98}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    const ScatteringPowerAtom power("p", c.symbol, 1.0f);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, output.find(std::string("no neutron scattering length for ") + c.symbol)) << output;
+    EXPECT_EQ(c.z, power.GetAtomicNumber());
+    EXPECT_EQ(0, power.GetForwardScatteringFactor(RAD_NEUTRON)) << c.symbol;
+    EXPECT_GT(power.GetForwardScatteringFactor(RAD_XRAY), c.z - 5) << c.symbol;
+  }
+  // Rows of the element itself, ions and valence rows included, are used.
+  testing::internal::CaptureStdout();
+  const ScatteringPowerAtom uranium("U1", "U", 1.0f), oxide("O2-", "O2-", 1.0f), silicon("Si", "Sival", 1.0f);
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_NE(0, uranium.GetForwardScatteringFactor(RAD_NEUTRON));
+  EXPECT_NE(0, oxide.GetForwardScatteringFactor(RAD_NEUTRON));
+}
+
 TEST(ScatteringPowerAtom, DefaultPowerIsEmptyButDefined) {
   const ScatteringPowerAtom power;
   EXPECT_EQ("", power.GetSymbol());
