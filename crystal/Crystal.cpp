@@ -353,8 +353,10 @@ float Crystal::GetVolume() const {
 
 const ScatteringComponentList& Crystal::GetScatteringComponentList() const {
   // Adding or removing a scatterer, or switching the correction, changes the
-  // list as surely as moving a scatterer does.
-  bool rebuild = mClockScattererList > mClockScattCompList || mUseDynPopCorr.GetClock() > mClockScattCompList;
+  // list as surely as moving a scatterer does; the occupancy correction also
+  // follows the distances, hence the cell and the space group.
+  bool rebuild = mClockScattererList > mClockScattCompList || mUseDynPopCorr.GetClock() > mClockScattCompList ||
+                 mClockLatticePar > mClockScattCompList || mSpaceGroup.GetClock() > mClockScattCompList;
   for (long i = 0; i < mScattererRegistry.GetNb() && !rebuild; ++i)
     rebuild = mScattererRegistry.GetObj(i).GetClock() > mClockScattCompList;
   if (!rebuild) return mScattCompList;

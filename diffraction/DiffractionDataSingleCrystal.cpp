@@ -276,6 +276,7 @@ DiffractionDataSingleCrystal::AgreementTerms DiffractionDataSingleCrystal::Curre
 }
 
 DiffractionDataSingleCrystal::AgreementSums DiffractionDataSingleCrystal::SumTerms(bool weighted) const {
+  CalcIcalc();  // the factors always compare the current structure (nothing is done when it is current)
   const AgreementTerms t = CurrentTerms();
   AgreementSums sums;
   for (long i = 0; i < t.count; ++i) {

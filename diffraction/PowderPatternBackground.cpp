@@ -127,13 +127,12 @@ void PowderPatternBackground::InterpolateLinear(const float tthMin, const float 
   const float* const y = mBackgroundPointIntensity.GetData();
   const long last = mNbBackgroundPoint - 1;
   long j = 1;
-  float x = tthMin;
   for (long i = 0; i < nb; ++i) {
+    const float x = tthMin + static_cast<float>(i) * step;
     // Several points may lie within one step of the grid.
     while (x >= tth[j] && j < last) ++j;
     const float x0 = tth[j - 1], x1 = tth[j];
     mPowderPatternCalc(i) = (y[j - 1] * (x1 - x) + y[j] * (x - x0)) / (x1 - x0);
-    x += step;
   }
 }
 
@@ -146,15 +145,14 @@ void PowderPatternBackground::InterpolateSpline(const float tthMin, const float 
   const float slopeFirst = (y[1] - y[0]) / (tth[1] - tth[0]);
   const float slopeLast = (y[last] - y[last - 1]) / (tth[last] - tth[last - 1]);
   const CubicSpline spline(mBackgroundPoint2Theta, mBackgroundPointIntensity, slopeFirst, slopeLast);
-  float x = tthMin;
   for (long i = 0; i < nb; ++i) {
+    const float x = tthMin + static_cast<float>(i) * step;
     if (x < tth[0])
       mPowderPatternCalc(i) = y[0] + slopeFirst * (x - tth[0]);
     else if (x > tth[last])
       mPowderPatternCalc(i) = y[last] + slopeLast * (x - tth[last]);
     else
       mPowderPatternCalc(i) = spline(x);
-    x += step;
   }
 }
 

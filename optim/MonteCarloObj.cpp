@@ -150,7 +150,7 @@ BestConfigSaveFunction GetBestConfigSaveHook() { return gBestConfigSaveHook.load
 
 void MonteCarloObj::SaveBestConfigIfDue(Chronometer& chronometer, int moveCode, long scratchParSet) {
   const int choice = mSaveBestConfigOption.GetChoice();
-  // Reading the clocks costs more than a cheap trial: only the timed choices do it every trial.
+  // Reading the time costs more than a cheap trial: only the timed choices do it every trial.
   if (choice == 0 || (choice == 4 && moveCode != kMoveNewBest)) return;
   const double seconds = chronometer.Seconds();
   if (!BestConfigSaveIsDue(choice, seconds, mPreviousBestConfigSaveSeconds, moveCode)) return;

@@ -219,7 +219,9 @@ void RefinableObj::RestoreRefParSet(long index) {
   const long nb = std::min(GetNbPar(), values.GetSize());
   for (long i = 0; i < nb; ++i) {
     RefinablePar& par = *mRefPar[i];
-    if (!par.IsFixed() && par.IsUsed()) par.SetValue(values(i));
+    // An unchanged value is not set again: its clock would make every result
+    // that depends on it be recomputed, on every rejected trial.
+    if (!par.IsFixed() && par.IsUsed() && !(par.GetValue() == values(i))) par.SetValue(values(i));
   }
 }
 

@@ -406,3 +406,22 @@ TEST(CrystalTest, GeneGroupPutsTheWholeCellInOneGroup) {
   for (long i = 0; i < groups.GetSize(); ++i) EXPECT_EQ(groups(i), 3u);
   EXPECT_EQ(next, 4u);
 }
+
+TEST(CrystalTest, OccupancyCorrectionFollowsTheCellAndTheSpaceGroup) {
+  auto crystal = CubicP1();
+  auto* power = new TestPower("O", 8);
+  crystal->AddScatteringPower(power);
+  crystal->AddScatterer(new PointScatterer("A", power, 0.1f, 0.3f, 0.3f));
+  crystal->AddScatterer(new PointScatterer("B", power, 0.155f, 0.3f, 0.3f));
+  EXPECT_NEAR(crystal->GetScatteringComponentList()(0).mDynPopCorr, 2 / 3.f, 1e-3) << "0.55 A apart";
+  crystal->GetPar(0).SetValue(20);  // now 1.1 A apart: no overlap
+  EXPECT_NEAR(crystal->GetScatteringComponentList()(0).mDynPopCorr, 1.0f, 1e-5);
+
+  auto single = CubicP1();
+  auto* oxygen = new TestPower("O", 8);
+  single->AddScatteringPower(oxygen);
+  single->AddScatterer(new PointScatterer("A", oxygen, 0, 0.3f, 0));
+  EXPECT_NEAR(single->GetScatteringComponentList()(0).mDynPopCorr, 1.0f, 1e-5);
+  Quietly([&] { single->GetSpaceGroup().ChangeSpaceGroup("P2"); });  // the atom is now on the twofold axis
+  EXPECT_NEAR(single->GetScatteringComponentList()(0).mDynPopCorr, 0.5f, 1e-5);
+}

@@ -114,6 +114,17 @@ TEST_F(SingleCrystal, RFactorsFollowTheirFormulas) {
   EXPECT_NEAR(data->Chi2(), wnum, 1e-3 * wnum);
 }
 
+TEST_F(SingleCrystal, AgreementFactorsAlwaysCompareTheCurrentStructure) {
+  Generate(30);
+  ObserveScaled(1);
+  EXPECT_NEAR(data->R(), 0.0f, 1e-5);
+  crystal->GetScatterer(0).SetX(0.35f);  // move an atom, ask nothing else first
+  const float moved = data->R();
+  EXPECT_GT(moved, 0.05f);
+  crystal->GetScatterer(0).SetX(0.1f);
+  EXPECT_NEAR(data->R(), 0.0f, 1e-5);
+}
+
 TEST_F(SingleCrystal, ScaleFitWithNothingToFitKeepsThePreviousScale) {
   auto empty = MakeCrystal(6, 7, 8, "P1", {});
   auto nothing = MakeData(*empty);

@@ -393,3 +393,18 @@ TEST(RefinableObjTest, ASubObjectThatDiesFirstLeavesItsParentsRegistries) {
   first.BeginOptimization();  // would walk a dead sub-object otherwise
   first.EndOptimization();
 }
+
+TEST(RefinableObjTest, RestoringASetClicksOnlyTheParametersItChanges) {
+  Holder object(2);
+  object.Value(0) = 0.25f;
+  object.Value(1) = 0.5f;
+  const long set = object.CreateRefParSet("start");
+  const RefinableObjClock before = object.GetClockMaster();
+  object.RestoreRefParSet(set);
+  EXPECT_FALSE(object.GetClockMaster() > before) << "nothing changed, nothing to recompute";
+  object.GetPar(1).Mutate(0.1f);
+  const RefinableObjClock moved = object.GetClockMaster();
+  object.RestoreRefParSet(set);
+  EXPECT_TRUE(object.GetClockMaster() > moved);
+  EXPECT_EQ(object.Value(1), 0.5f);
+}
