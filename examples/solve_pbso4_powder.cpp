@@ -29,24 +29,14 @@
 #include "diffraction/PowderPatternDiffraction.h"
 #include "optim/MonteCarloObj.h"
 #include "refinable/RandomGenerator.h"
+#include "PbSO4.h"
 
 using namespace Quillmar;
+using pbso4::kTrueSites;
 
 namespace {
 
 constexpr float kDegree = static_cast<float>(M_PI / 180);
-
-struct Site {
-  const char* name;
-  const char* element;
-  float x, y, z;
-};
-
-// The known structure (the atoms of the PbSO4 CIF in the shared real data).
-const Site kTrueSites[] = {
-    {"Pb", "Pb", 0.188f, 0.25f, 0.167f}, {"S", "S", 0.063f, 0.25f, 0.686f},   {"O1", "O", -0.095f, 0.25f, 0.600f},
-    {"O2", "O", 0.181f, 0.25f, 0.543f},  {"O3", "O", 0.085f, 0.026f, 0.806f},
-};
 
 // Profile of the simulated pattern and starting profile for the real ones:
 // FWHM^2 = U tan^2(theta) + V tan(theta) + W (radians^2), pseudo-Voigt mixing
@@ -67,54 +57,6 @@ void SetProfile(PowderPatternDiffraction& phase, const Profile& profile) {
   ParNamed(phase, "W").SetValue(profile.w);
   ParNamed(phase, "Eta0").SetValue(profile.eta0);
   ParNamed(phase, "Eta1").SetValue(profile.eta1);
-}
-
-std::unique_ptr<Crystal> MakePbSO4() {
-  const float right = static_cast<float>(M_PI / 2);
-  auto crystal = std::make_unique<Crystal>(8.480f, 5.398f, 6.958f, right, right, right, "Pnma");
-  crystal->SetName("PbSO4");
-  for (const Site& site : kTrueSites) {
-    auto* power = new ScatteringPowerAtom(site.element + std::string("_power_") + site.name, site.element, 0.8f);
-    crystal->AddScatteringPower(power);
-    crystal->AddScatterer(new Atom(site.x, site.y, site.z, site.name, power));
-  }
-  return crystal;
-}
-
-float Wrapped(float d) { return d - std::round(d); }
-
-float CellDistance(const Crystal& crystal, float px, float py, float pz, float qx, float qy, float qz) {
-  float dx = Wrapped(px - qx), dy = Wrapped(py - qy), dz = Wrapped(pz - qz);
-  crystal.FractionalToCartesian(dx, dy, dz);
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-// The distance of each true site to the nearest symmetric copy of a found atom
-// of the same element, for the origin shift that fits best overall.
-std::vector<float> DistancesToTrueSites(const Crystal& crystal) {
-  std::vector<float> best(std::size(kTrueSites), std::numeric_limits<float>::max());
-  float bestTotal = std::numeric_limits<float>::max();
-  for (int shift = 0; shift < 8; ++shift) {
-    const float ox = (shift & 1) * 0.5f, oy = (shift >> 1 & 1) * 0.5f, oz = (shift >> 2 & 1) * 0.5f;
-    std::vector<float> distances;
-    float total = 0;
-    for (const Site& site : kTrueSites) {
-      float nearest = std::numeric_limits<float>::max();
-      for (long i = 0; i < crystal.GetScattererCount(); ++i) {
-        const Scatterer& atom = crystal.GetScatterer(i);
-        if (std::string(atom.GetName()).rfind(site.element, 0) != 0) continue;
-        const CrystMatrix<float> copies =
-            crystal.GetSpaceGroup().ListSymmetricPositions(atom.GetX(), atom.GetY(), atom.GetZ());
-        for (long c = 0; c < copies.GetNbRows(); ++c)
-          nearest = std::min(nearest, CellDistance(crystal, copies(c, 0) + ox, copies(c, 1) + oy, copies(c, 2) + oz,
-                                                   site.x, site.y, site.z));
-      }
-      distances.push_back(nearest);
-      total += nearest;
-    }
-    if (total < bestTotal) bestTotal = total, best = distances;
-  }
-  return best;
 }
 
 // A pattern holding a background and one phase of `crystal`.
@@ -184,7 +126,7 @@ int main(int argc, char** argv) {
 
   try {
     // ---- The simulated pattern, and its solution from random atoms ----
-    auto crystal = MakePbSO4();
+    auto crystal = pbso4::MakeCrystal();
     PowderModel simulated(*crystal);
     simulated.pattern->SetWavelength("Cu", 0.5f);
     simulated.pattern->SetPowderPatternPar(10 * kDegree, 0.02f * kDegree, 4500);
@@ -205,7 +147,7 @@ int main(int argc, char** argv) {
 
     const float rwp = simulated.Rwp();
     std::cout << std::fixed << std::setprecision(4) << std::endl << "Final Rwp = " << rwp << std::endl;
-    const std::vector<float> distances = DistancesToTrueSites(*crystal);
+    const std::vector<float> distances = pbso4::DistancesToTrueSites(*crystal);
     bool solved = rwp < 0.1f;
     for (std::size_t i = 0; i < distances.size(); ++i) {
       std::cout << "  " << std::setw(3) << kTrueSites[i].name << ": " << distances[i] << " A from its true site"
@@ -215,7 +157,7 @@ int main(int argc, char** argv) {
     std::cout << (solved ? "Solved." : "Not solved.") << std::endl << std::endl;
 
     // ---- The real round-robin patterns with the known structure ----
-    auto known = MakePbSO4();
+    auto known = pbso4::MakeCrystal();
     std::vector<Profile> widths;
     for (float w : {1e-6f, 3e-6f, 1e-5f, 3e-5f, 1e-4f}) widths.push_back({0, 0, w, 0.5f, 0});
 
