@@ -420,6 +420,10 @@ const CrystVector<float>& ScatteringData::GetTheta() const {
 
 long ScatteringData::GetNbReflBelowMaxSinThetaOvLambda() const {
   CalcSinThetaLambda();
+  // Asked several times per trial: count again only for new angles or a new limit.
+  if (mClockNbReflCounted > mClockTheta && mCountedMaxSinThetaOvLambda == mMaxSinThetaOvLambda) return mNbReflUsed;
+  mCountedMaxSinThetaOvLambda = mMaxSinThetaOvLambda;
+  mClockNbReflCounted.Click();
   long count = 0;
   while (count < mNbRefl && mSinThetaOvLambda(count) <= mMaxSinThetaOvLambda) ++count;
   if (count != mNbReflUsed) {

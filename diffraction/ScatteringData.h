@@ -185,6 +185,9 @@ class ScatteringData : virtual public RefinableObj {
   float mMaxSinThetaOvLambda = 10;
   mutable long mNbReflUsed = 0;
   mutable RefinableObjClock mClockNbReflUsed;
+  // When, and for which limit, the used reflections were last counted.
+  mutable RefinableObjClock mClockNbReflCounted;
+  mutable float mCountedMaxSinThetaOvLambda = -1;
 
  private:
   void InitGlobalBisoParameter();
