@@ -12,7 +12,6 @@ namespace Quillmar {
 
 namespace {
 
-RefParType& MakeType(const RefParType* parent, const char* name) { return *new RefParType(parent, name); }
 
 constexpr float kRightAngle = 1.5707964f;
 constexpr float kHexagonalGamma = 2.0943952f;
@@ -69,19 +68,19 @@ bool IsValidBumpIndex(long index) { return index >= 0 && index < kNbBumpIndices;
 }  // namespace
 
 RefParType& RefParTypeCrystal() {
-  static RefParType& type = MakeType(gpRefParTypeQuillmar, "Crystal");
+  static RefParType& type = MakeRefParType(gpRefParTypeQuillmar, "Crystal");
   return type;
 }
 RefParType& RefParTypeUnitCell() {
-  static RefParType& type = MakeType(gpRefParTypeCrystal, "Unit Cell");
+  static RefParType& type = MakeRefParType(gpRefParTypeCrystal, "Unit Cell");
   return type;
 }
 RefParType& RefParTypeUnitCellLength() {
-  static RefParType& type = MakeType(gpRefParTypeUnitCell, "Length");
+  static RefParType& type = MakeRefParType(gpRefParTypeUnitCell, "Length");
   return type;
 }
 RefParType& RefParTypeUnitCellAngle() {
-  static RefParType& type = MakeType(gpRefParTypeUnitCell, "Angle");
+  static RefParType& type = MakeRefParType(gpRefParTypeUnitCell, "Angle");
   return type;
 }
 

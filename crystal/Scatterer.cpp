@@ -6,66 +6,60 @@
 
 namespace Quillmar {
 
-namespace {
-
-RefParType& MakeType(const RefParType* parent, const char* name) { return *new RefParType(parent, name); }
-
-}  // namespace
-
 RefParType& RefParTypeScatt() {
-  static RefParType& type = MakeType(gpRefParTypeQuillmar, "Scatterer");
+  static RefParType& type = MakeRefParType(gpRefParTypeQuillmar, "Scatterer");
   return type;
 }
 RefParType& RefParTypeScattTransl() {
-  static RefParType& type = MakeType(gpRefParTypeScatt, "Translation");
+  static RefParType& type = MakeRefParType(gpRefParTypeScatt, "Translation");
   return type;
 }
 RefParType& RefParTypeScattTranslX() {
-  static RefParType& type = MakeType(gpRefParTypeScattTransl, "Translation along X");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattTransl, "Translation along X");
   return type;
 }
 RefParType& RefParTypeScattTranslY() {
-  static RefParType& type = MakeType(gpRefParTypeScattTransl, "Translation along Y");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattTransl, "Translation along Y");
   return type;
 }
 RefParType& RefParTypeScattTranslZ() {
-  static RefParType& type = MakeType(gpRefParTypeScattTransl, "Translation along Z");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattTransl, "Translation along Z");
   return type;
 }
 RefParType& RefParTypeScattOrient() {
-  static RefParType& type = MakeType(gpRefParTypeScatt, "Orientation");
+  static RefParType& type = MakeRefParType(gpRefParTypeScatt, "Orientation");
   return type;
 }
 RefParType& RefParTypeScattConform() {
-  static RefParType& type = MakeType(gpRefParTypeScatt, "Conformation");
+  static RefParType& type = MakeRefParType(gpRefParTypeScatt, "Conformation");
   return type;
 }
 RefParType& RefParTypeScattConformBondLength() {
-  static RefParType& type = MakeType(gpRefParTypeScattConform, "BondLengths");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattConform, "BondLengths");
   return type;
 }
 RefParType& RefParTypeScattConformBondAngle() {
-  static RefParType& type = MakeType(gpRefParTypeScattConform, "Bond Angles");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattConform, "Bond Angles");
   return type;
 }
 RefParType& RefParTypeScattConformDihedAngle() {
-  static RefParType& type = MakeType(gpRefParTypeScattConform, "Dihedral Angles ");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattConform, "Dihedral Angles ");
   return type;
 }
 RefParType& RefParTypeScattOrthX() {
-  static RefParType& type = MakeType(gpRefParTypeScatt, "Orth. X coordinates");
+  static RefParType& type = MakeRefParType(gpRefParTypeScatt, "Orth. X coordinates");
   return type;
 }
 RefParType& RefParTypeScattOrthY() {
-  static RefParType& type = MakeType(gpRefParTypeScatt, "Orth. Y coordinates");
+  static RefParType& type = MakeRefParType(gpRefParTypeScatt, "Orth. Y coordinates");
   return type;
 }
 RefParType& RefParTypeScattOrthZ() {
-  static RefParType& type = MakeType(gpRefParTypeScatt, "Orth. Z coordinates");
+  static RefParType& type = MakeRefParType(gpRefParTypeScatt, "Orth. Z coordinates");
   return type;
 }
 RefParType& RefParTypeScattOccup() {
-  static RefParType& type = MakeType(gpRefParTypeScatt, "Occupancy");
+  static RefParType& type = MakeRefParType(gpRefParTypeScatt, "Occupancy");
   return type;
 }
 

@@ -10,7 +10,6 @@ namespace Quillmar {
 
 namespace {
 
-RefParType& MakeType(const RefParType* parent, const char* name) { return *new RefParType(parent, name); }
 
 // The process-wide table of powers. It grows as powers are made and its slots
 // are never reused: per-power caches elsewhere are keyed by the slot index.
@@ -28,23 +27,23 @@ ScatteringPowerTable& Table() {
 }  // namespace
 
 RefParType& RefParTypeScattPow() {
-  static RefParType& type = MakeType(gpRefParTypeQuillmar, "Scattering Power");
+  static RefParType& type = MakeRefParType(gpRefParTypeQuillmar, "Scattering Power");
   return type;
 }
 RefParType& RefParTypeScattPowResonant() {
-  static RefParType& type = MakeType(gpRefParTypeScattPow, "Resonant Scatt.");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattPow, "Resonant Scatt.");
   return type;
 }
 RefParType& RefParTypeScattPowTemperature() {
-  static RefParType& type = MakeType(gpRefParTypeScattPow, "Temperature");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattPow, "Temperature");
   return type;
 }
 RefParType& RefParTypeScattPowTemperatureIso() {
-  static RefParType& type = MakeType(gpRefParTypeScattPowTemperature, "Isotropic");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattPowTemperature, "Isotropic");
   return type;
 }
 RefParType& RefParTypeScattPowTemperatureAniso() {
-  static RefParType& type = MakeType(gpRefParTypeScattPowTemperatureIso, "Anisotropic");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattPowTemperatureIso, "Anisotropic");
   return type;
 }
 

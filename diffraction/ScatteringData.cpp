@@ -16,7 +16,6 @@ constexpr float kTwoPi = 6.2831855f;
 // Reflections closer than this in theta (radians) are compared for equivalence.
 constexpr float kEquivalentThetaWindow = 0.002f;
 
-RefParType& MakeType(const RefParType* parent, const char* name) { return *new RefParType(parent, name); }
 
 // The sign score that picks a group's representative: about +1 per positive
 // index, 0 per zero and slightly below -1 per negative one, summed then truncated.
@@ -42,63 +41,63 @@ bool SameComponent(const ScatteringComponent& a, const ScatteringComponent& b) {
 // ---- Parameter types ----------------------------------------------------------
 
 RefParType& RefParTypeScattData() {
-  static RefParType& type = MakeType(gpRefParTypeQuillmar, "Scattering Data");
+  static RefParType& type = MakeRefParType(gpRefParTypeQuillmar, "Scattering Data");
   return type;
 }
 RefParType& RefParTypeScaleFactor() {
-  static RefParType& type = MakeType(gpRefParTypeQuillmar, "Scale Factor");
+  static RefParType& type = MakeRefParType(gpRefParTypeQuillmar, "Scale Factor");
   return type;
 }
 RefParType& RefParTypeScattDataProfile() {
-  static RefParType& type = MakeType(gpRefParTypeScattData, "Profile");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattData, "Profile");
   return type;
 }
 RefParType& RefParTypeScattDataProfileType() {
-  static RefParType& type = MakeType(gpRefParTypeScattDataProfile, "Type");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattDataProfile, "Type");
   return type;
 }
 RefParType& RefParTypeScattDataProfileWidth() {
-  static RefParType& type = MakeType(gpRefParTypeScattDataProfile, "Width");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattDataProfile, "Width");
   return type;
 }
 RefParType& RefParTypeScattDataProfileAsym() {
-  static RefParType& type = MakeType(gpRefParTypeScattDataProfile, "Asymmetry");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattDataProfile, "Asymmetry");
   return type;
 }
 RefParType& RefParTypeScattDataCorr() {
-  static RefParType& type = MakeType(gpRefParTypeScattData, "Correction");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattData, "Correction");
   return type;
 }
 RefParType& RefParTypeScattDataCorrInt() {
-  static RefParType& type = MakeType(gpRefParTypeScattDataCorr, "Intensities");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattDataCorr, "Intensities");
   return type;
 }
 RefParType& RefParTypeScattDataCorrIntAbsorp() {
-  static RefParType& type = MakeType(gpRefParTypeScattDataCorrInt, "Absorption");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattDataCorrInt, "Absorption");
   return type;
 }
 RefParType& RefParTypeScattDataCorrIntPolar() {
-  static RefParType& type = MakeType(gpRefParTypeScattDataCorrInt, "Polarization");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattDataCorrInt, "Polarization");
   return type;
 }
 RefParType& RefParTypeScattDataCorrIntExtinc() {
-  static RefParType& type = MakeType(gpRefParTypeScattDataCorrInt, "Extinction");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattDataCorrInt, "Extinction");
   return type;
 }
 RefParType& RefParTypeScattDataCorrPos() {
-  static RefParType& type = MakeType(gpRefParTypeScattDataCorr, "Reflections Positions");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattDataCorr, "Reflections Positions");
   return type;
 }
 RefParType& RefParTypeScattDataBackground() {
-  static RefParType& type = MakeType(gpRefParTypeScattData, "Background");
+  static RefParType& type = MakeRefParType(gpRefParTypeScattData, "Background");
   return type;
 }
 RefParType& RefParTypeRadiation() {
-  static RefParType& type = MakeType(gpRefParTypeQuillmar, "Radiation");
+  static RefParType& type = MakeRefParType(gpRefParTypeQuillmar, "Radiation");
   return type;
 }
 RefParType& RefParTypeRadiationWavelength() {
-  static RefParType& type = MakeType(gpRefParTypeRadiation, "Wavelength");
+  static RefParType& type = MakeRefParType(gpRefParTypeRadiation, "Wavelength");
   return type;
 }
 

@@ -28,6 +28,12 @@ class RefParType {
 
 RefParType& RootRefParType();
 
+// A type that lives until the program ends, for the first-use makers of the
+// modules' parameter types.
+inline RefParType& MakeRefParType(const RefParType* parent, const char* name) {
+  return *new RefParType(parent, name);
+}
+
 // The root of the tree, "Quillmar++", built on first use.
 inline constexpr FirstUse<RefParType, &RootRefParType> gpRefParTypeQuillmar{};
 
