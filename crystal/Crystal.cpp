@@ -12,7 +12,6 @@ namespace Quillmar {
 
 namespace {
 
-
 constexpr float kRightAngle = 1.5707964f;
 constexpr float kHexagonalGamma = 2.0943952f;
 // Fixed-point unit of the distance table: 16384 per cell edge.

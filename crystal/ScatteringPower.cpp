@@ -10,7 +10,6 @@ namespace Quillmar {
 
 namespace {
 
-
 // The process-wide table of powers. It grows as powers are made and its slots
 // are never reused: per-power caches elsewhere are keyed by the slot index.
 struct ScatteringPowerTable {
