@@ -20,17 +20,9 @@ struct SingleCrystal : ::testing::Test {
   // Takes `iobs` as observed data on the current list, sigma from counting
   // statistics and weights 1/sigma^2.
   void Observe(const CrystVector<float>& iobs) {
-    const long n = data->GetNbRefl();
-    CrystVector<long> h(n), k(n), l(n);
-    for (long i = 0; i < n; ++i) {
-      h(i) = static_cast<long>(data->GetH()(i));
-      k(i) = static_cast<long>(data->GetK()(i));
-      l(i) = static_cast<long>(data->GetL()(i));
-    }
-    CrystVector<float> sigma(n);
-    for (long i = 0; i < n; ++i) sigma(i) = std::sqrt(iobs(i));
-    Captured([&] { data->SetHklIobsSigma(h, k, l, iobs, sigma); });
-    data->SetWeightToInvSigma2(1e-4f);
+    CrystVector<float> sigma(iobs.GetSize());
+    for (long i = 0; i < sigma.GetSize(); ++i) sigma(i) = std::sqrt(iobs(i));
+    ObserveOnCurrentList(*data, iobs, sigma);
   }
   // Observed = k x calculated.
   void ObserveScaled(float k) {

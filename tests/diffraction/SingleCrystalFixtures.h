@@ -55,6 +55,21 @@ inline std::unique_ptr<Quillmar::DiffractionDataSingleCrystal> MakeData(Quillmar
   return data;
 }
 
+// Takes `iobs` and `sigma` as the observed data of the data set's current list
+// (its own h, k, l), then weights 1/sigma^2.
+inline void ObserveOnCurrentList(Quillmar::DiffractionDataSingleCrystal& data, const CrystVector<float>& iobs,
+                                 const CrystVector<float>& sigma) {
+  const long n = data.GetNbRefl();
+  CrystVector<long> h(n), k(n), l(n);
+  for (long i = 0; i < n; ++i) {
+    h(i) = static_cast<long>(data.GetH()(i));
+    k(i) = static_cast<long>(data.GetK()(i));
+    l(i) = static_cast<long>(data.GetL()(i));
+  }
+  Captured([&] { data.SetHklIobsSigma(h, k, l, iobs, sigma); });
+  data.SetWeightToInvSigma2(1e-4f);
+}
+
 }  // namespace fixture
 
 #endif

@@ -17,17 +17,9 @@ TEST(SingleCrystalSolve, ThreeAtomsInP21cFromTheirOwnData) {
   ASSERT_GT(data->GetNbRefl(), 50);
 
   // Observed intensities from the true structure.
-  const long n = data->GetNbRefl();
-  CrystVector<long> h(n), k(n), l(n);
-  for (long i = 0; i < n; ++i) {
-    h(i) = static_cast<long>(data->GetH()(i));
-    k(i) = static_cast<long>(data->GetK()(i));
-    l(i) = static_cast<long>(data->GetL()(i));
-  }
-  CrystVector<float> iobs(data->GetIcalc()), sigma(n);
-  for (long i = 0; i < n; ++i) sigma(i) = std::sqrt(iobs(i)) + 1e-3f;
-  Captured([&] { data->SetHklIobsSigma(h, k, l, iobs, sigma); });
-  data->SetWeightToInvSigma2(1e-4f);
+  CrystVector<float> iobs(data->GetIcalc()), sigma(data->GetNbRefl());
+  for (long i = 0; i < sigma.GetSize(); ++i) sigma(i) = std::sqrt(iobs(i)) + 1e-3f;
+  ObserveOnCurrentList(*data, iobs, sigma);
 
   std::unique_ptr<MonteCarloObj> optimizer;
   Captured([&] { optimizer = std::make_unique<MonteCarloObj>("solve"); });

@@ -108,16 +108,9 @@ TEST(TrialAllocation, SingleCrystalCostAllocatesNothingAfterTheFirstTrial) {
   auto crystal = fixture::MakeCrystal(6, 7, 8, "P 21/c", {{"Zn", 0.2f, 0.1f, 0.3f}, {"O", 0.6f, 0.4f, 0.2f}}, 1.8f);
   auto data = fixture::MakeData(*crystal);
   fixture::Captured([&] { data->GenHKLFullSpace(0.5f, true); });
-  CrystVector<float> iobs(data->GetIcalc());
-  const long n = data->GetNbRefl();
-  CrystVector<long> h(n), k(n), l(n);
-  for (long i = 0; i < n; ++i)
-    h(i) = static_cast<long>(data->GetH()(i)), k(i) = static_cast<long>(data->GetK()(i)),
-    l(i) = static_cast<long>(data->GetL()(i));
-  CrystVector<float> sigma(iobs);
+  CrystVector<float> iobs(data->GetIcalc()), sigma(iobs);
   sigma += 1.0f;
-  fixture::Captured([&] { data->SetHklIobsSigma(h, k, l, iobs, sigma); });
-  data->SetWeightToInvSigma2(1e-4f);
+  fixture::ObserveOnCurrentList(*data, iobs, sigma);
   Quillmar::Scatterer& atom = crystal->GetScatterer(0);
   const auto trial = [&](int t) {
     atom.SetX(0.2f + 0.001f * static_cast<float>(t % 50));
