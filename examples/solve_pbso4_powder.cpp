@@ -39,8 +39,8 @@ namespace {
 constexpr float kDegree = static_cast<float>(M_PI / 180);
 
 // Profile of the simulated pattern and starting profile for the real ones:
-// FWHM^2 = U tan^2(theta) + V tan(theta) + W (radians^2), pseudo-Voigt mixing
-// Eta0 + Eta1 * 2theta.
+// FWHM^2 = U theta^2 + V theta + W (radians^2, theta the Bragg angle itself in
+// radians), pseudo-Voigt mixing Eta0 + Eta1 * 2theta.
 struct Profile {
   float u, v, w, eta0, eta1;
 };
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     MonteCarloObj optimizer("PbSO4 powder solution");
     optimizer.AddRefinableObj(*crystal);
     optimizer.AddCostFunction(*simulated.pattern, 1, 1.0f);
-    QuillmarSeedRandom(seed);
+    QuillmarSeedRandomForRepeatableRun(seed);
     crystal->RandomizeConfiguration();
     std::cout << "Random start: Rwp = " << simulated.Rwp() << std::endl;
 

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     MonteCarloObj optimizer("PbSO4 single-crystal solution");
     optimizer.AddRefinableObj(crystal);
     optimizer.AddCostFunction(data, 0, 1.0f);
-    QuillmarSeedRandom(seed);
+    QuillmarSeedRandomForRepeatableRun(seed);
     crystal.RandomizeConfiguration();
     std::cout << "Random start: R = " << data.GetCostFunctionValue(0) << std::endl;
 

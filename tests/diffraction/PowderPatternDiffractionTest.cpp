@@ -472,7 +472,7 @@ TEST_F(PhaseCaches, EachInputChangedAloneGivesTheFreshResult) {
   });
 }
 
-// Back to monochromatic by the option alone, the spectrum the mend covers:
+// Back to monochromatic by the spectrum option alone:
 // the placements of the lines must follow without any other clock moving.
 TEST_F(PhaseCaches, SpectrumOptionAloneChangesThePattern) {
   PowderSetup setup(*crystal, 20, 0.01f, 5000);
