@@ -5,6 +5,8 @@
 // how far the atoms of a solution lie from it.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iostream>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "crystal/Atom.h"
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
+#include "persistence/EnvironmentXML.h"
 
 namespace pbso4 {
 
@@ -78,6 +81,15 @@ inline std::vector<float> DistancesToTrueSites(const Quillmar::Crystal& crystal)
     if (total < bestTotal) bestTotal = total, best = distances;
   }
   return best;
+}
+
+// Keeps the solution: every object of the run as a document, which the
+// program reloads, and the crystal as CIF, in the working folder.
+inline void SaveSolution(const Quillmar::Crystal& crystal, const std::string& stem) {
+  Quillmar::SaveEnvironmentXML(stem + ".xml");
+  std::ofstream cif(stem + ".cif");
+  crystal.WriteCIF(cif);
+  std::cout << "Solution saved as " << stem << ".xml (document) and " << stem << ".cif" << std::endl;
 }
 
 }  // namespace pbso4

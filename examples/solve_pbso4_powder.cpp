@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
       solved = solved && distances[i] < 0.3f;
     }
     std::cout << (solved ? "Solved." : "Not solved.") << std::endl << std::endl;
+    pbso4::SaveSolution(*crystal, "PbSO4-powder-solution");
 
     // ---- The real round-robin patterns with the known structure ----
     auto known = pbso4::MakeCrystal();

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
       solved = solved && distances[i] < 0.2f;
     }
     std::cout << (solved ? "Solved." : "Not solved.") << std::endl;
+    pbso4::SaveSolution(crystal, "PbSO4-single-crystal-solution");
     return solved ? 0 : 1;
   } catch (const QuillmarException&) {
     return 2;
