@@ -300,8 +300,8 @@ void PowderPatternDiffraction::CalcPowderReflProfile() const {
     const float theta = mTheta(i);
     for (int line = 0; line < mNbLine; ++line) {
       const float tth = 2 * (theta + mLineTanFactor[line] * std::tan(theta));
-      // The row is sampled at the distances of the grid points from where the
-      // line is observed, the corrected position, not from its grid point.
+      // The row is sampled at the distances of the grid points from the line's
+      // corrected position, which may lie anywhere between two of them.
       const long pixel = parent.Get2ThetaCorrPixel(tth);
       const double gridPoint = static_cast<double>(tthMin) + static_cast<double>(pixel) * step;
       const float delta = static_cast<float>(parent.Get2ThetaCorr(tth) - gridPoint);

@@ -121,7 +121,7 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   // The lines of the spectrum: line j lies at theta + mLineTanFactor[j] x
   // tan(theta) and takes the share mLineShare[j] of a reflection's intensity.
   // Its profile row (row r x mNbLine + j of the table) is centred on grid point
-  // mLinePixel(r, j), the point at or below the line's corrected 2theta.
+  // mLinePixel(r, j), the point index of the line's corrected 2theta.
   mutable int mNbLine = 1;
   mutable float mLineShare[2] = {1, 0};
   mutable float mLineTanFactor[2] = {0, 0};
