@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
+#include <vector>
 
 #include "diffraction/Radiation.h"
 #include "refinable/QuillmarException.h"
+#include "tests/diffraction/PowderDirectSum.h"
 #include "tests/diffraction/PowderPhaseFixtures.h"
 
 namespace {
@@ -254,6 +257,85 @@ TEST_F(Phase, TubeDoubletSplitsEachPeak) {
   EXPECT_GE(checked, 3);
 }
 
+// ---- Every line at its own corrected position ----------------------------------------
+
+struct PlacementCase {
+  const char* what;
+  bool tube;
+  float zeroInSteps, displacement, transparency;  // the zero shift in grid steps, the others in radians
+  bool approximations;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.what; }
+
+class LinePlacement : public Phase, public testing::WithParamInterface<PlacementCase> {};
+
+// Gaussian lines about five steps wide, so that a line drawn a fraction of a
+// step off shows: against the sum of every line at its exact corrected 2theta.
+TEST_P(LinePlacement, AgreesWithTheDirectSum) {
+  const PlacementCase& c = GetParam();
+  PowderSetup setup(*crystal, 20, 0.02f, 4000);  // 20 to 100 degrees
+  Quillmar::PowderPattern& pattern = *setup.pattern;
+  PowderPatternDiffraction& phase = *setup.phase;
+  if (c.tube) pattern.SetWavelength("Cu", 0.5f);
+  SetProfile(phase, 0, 1e-6f, 0, 3e-6f);  // FWHM 0.10 to 0.11 degrees
+  Par(pattern, "2Theta0").SetValue(c.zeroInSteps * pattern.Get2ThetaStep());
+  Par(pattern, "2ThetaDispl").SetValue(c.displacement);
+  Par(pattern, "2ThetaTransp").SetValue(c.transparency);
+  Quietly([&] { phase.BeginOptimization(c.approximations); });
+  const CrystVector<float>& calc = setup.Calc();
+
+  const Quillmar::Radiation& radiation = pattern.GetRadiation();
+  const fixture::DirectSpectrum spectrum{c.tube, radiation.GetWavelength()(0), radiation.GetXRayTubeDeltaLambda(),
+                                         radiation.GetXRayTubeAlpha2Alpha1Ratio()};
+  const fixture::DirectCorrections corrections{pattern.Get2ThetaZero(), pattern.Get2ThetaDisplacement(),
+                                               pattern.Get2ThetaTransparency()};
+  std::vector<fixture::DirectReflection> reflections;
+  for (long r = 0; r < phase.GetNbReflBelowMaxSinThetaOvLambda(); ++r) {
+    const double h = phase.GetH()(r), k = phase.GetK()(r), l = phase.GetL()(r);
+    const double theta = std::asin(spectrum.wavelength * std::sqrt(h * h + k * k + l * l) / (2 * double{5.64f}));
+    reflections.push_back({theta, phase.GetIhkl()(r)});
+  }
+  ASSERT_GT(reflections.size(), 10u);
+  const fixture::DirectProfile gauss{0, 1e-6f, 0, 3e-6f};
+  const std::vector<double> reference =
+      fixture::DirectPowderSum({pattern.Get2ThetaMin(), pattern.Get2ThetaStep(), static_cast<long>(pattern.GetNbPoint())},
+                               corrections, spectrum, gauss, reflections);
+  EXPECT_LT(fixture::DirectRwp(calc, reference), 1e-3) << c.what;
+  phase.EndOptimization();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corrections, LinePlacement,
+    testing::Values(PlacementCase{"one line, zero shift of a third of a step", false, 1 / 3.0f, 0, 0, false},
+                    PlacementCase{"tube, no correction", true, 0, 0, 0, false},
+                    PlacementCase{"tube, zero shift of a third of a step", true, 1 / 3.0f, 0, 0, false},
+                    PlacementCase{"tube, zero shift of minus a third of a step", true, -1 / 3.0f, 0, 0, false},
+                    PlacementCase{"tube, displacement and transparency", true, 0, 1.3e-4f, -2.1e-4f, false},
+                    PlacementCase{"tube, all three, half window", true, 0.4f, -1e-4f, 1.5e-4f, true}));
+
+// A zero shift smaller than the grid step still moves every peak by itself.
+TEST_F(Phase, AZeroShiftOfAThirdOfAStepMovesEveryPeak) {
+  PowderSetup setup(*crystal, 20, 0.02f, 4000);
+  PowderPatternDiffraction& phase = *setup.phase;
+  SetProfile(phase, 0, 0, 0, 3e-6f);
+  const float shift = setup.pattern->Get2ThetaStep() / 3;
+  setup.Calc();
+  long checked = 0;
+  for (long r = 0; r < phase.GetNbRefl(); ++r) {
+    if (phase.GetIhkl()(r) < 1e-3 * phase.GetIhkl().Max()) continue;
+    const double tth = 2 * phase.GetTheta()(r) / kDegree;
+    Par(*setup.pattern, "2Theta0").SetValue(0);
+    const Peak unshifted = Integrate(setup, tth - 0.5, tth + 0.5);
+    Par(*setup.pattern, "2Theta0").SetValue(shift);
+    const Peak shifted = Integrate(setup, tth - 0.5, tth + 0.5);
+    EXPECT_NEAR(shifted.centre - unshifted.centre, shift, 0.01 * shift) << r;
+    EXPECT_NEAR(shifted.area, unshifted.area, 1e-4 * unshifted.area) << r;
+    ++checked;
+  }
+  EXPECT_GE(checked, 8);
+}
+
 // (100), (010), (001) of an orthorhombic cell about 6.2e-5 rad apart in theta:
 // the first two make one group drawn with the first one's row, the third,
 // beyond 1e-4 of the first, a group of its own.
@@ -291,6 +373,9 @@ TEST_F(Phase, WindowsAreClippedAtBothEnds) {
   PowderSetup full(*crystal, 24, 0.01f, 3000);   // 24 to 54 degrees
   PowderSetup late(*crystal, 27, 0.01f, 2700);   // 27 to 54: (111) at 27.36 is cut
   PowderSetup early(*crystal, 24, 0.01f, 2050);  // 24 to 44.5: (220) at 45.5 cut, (311) at 53.9 beyond
+  // Peaks are sampled at the grid's own positions: the late grid starts on a
+  // point of the full one, not 2.7e-8 rad away from it as 27 degrees would.
+  late.pattern->SetPowderPatternPar(full.TwoTheta(300), full.pattern->Get2ThetaStep(), 2700);
   for (PowderSetup* s : {&full, &late, &early}) {
     SetProfile(*s->phase, 2, 0, 0, 3e-5f);  // constant width: one window for all three grids
     SetList(*s->phase, {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}});
@@ -402,6 +487,7 @@ struct Settings {
   float deltaLambda = 0;  // 0: the tube's own
   float tthMax = 70;
   int texturePhases = 0;
+  float zeroShift = 0;
 };
 
 class PhaseCaches : public Phase {
@@ -418,6 +504,7 @@ class PhaseCaches : public Phase {
     radiation.GetWavelengthTypeOption().SetChoice(s.spectrum);
     setup.pattern->SetRadiationType(s.radiationType);
     setup.pattern->SetPowderPatternPar(20 * kDegree, 0.01f * kDegree, static_cast<long>((s.tthMax - 20) / 0.01f));
+    Par(*setup.pattern, "2Theta0").SetValue(s.zeroShift);
     for (int p = 0; p < s.texturePhases; ++p)
       Quietly([&] { setup.phase->GetTexture().AddPhase(0.5f, 0.6f, 1, 1, 0); });
   }
@@ -456,6 +543,7 @@ TEST_F(PhaseCaches, EachInputChangedAloneGivesTheFreshResult) {
     s.spectrum = 1;
     setup.pattern->SetWavelength("Cu", 0.5f);
   });
+  step("zero shift", [&] { Par(*setup.pattern, "2Theta0").SetValue(s.zeroShift = 0.01f * kDegree / 3); });
   step("ratio", [&] { radiation.GetXRayTubeAlpha2Alpha1Ratio() = s.ratio = 0.3f; });
   step("wavelength difference", [&] { radiation.GetXRayTubeDeltaLambda() = s.deltaLambda = 0.01f; });
   step("one line", [&] {
