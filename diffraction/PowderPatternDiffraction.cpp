@@ -299,7 +299,7 @@ void PowderPatternDiffraction::CalcPowderReflProfile() const {
   for (long i = 0; i < mNbRefl; ++i) {
     const float theta = mTheta(i);
     for (int line = 0; line < mNbLine; ++line) {
-      const float tth = 2 * (theta + mLineTanFactor[line] * std::tan(theta));
+      const float tth = 2 * LineTheta(theta, line);
       // The row is sampled at the distances of the grid points from the line's
       // corrected position, which may lie anywhere between two of them.
       const long pixel = parent.Get2ThetaCorrPixel(tth);
@@ -313,24 +313,33 @@ void PowderPatternDiffraction::CalcPowderReflProfile() const {
 }
 
 // A tube's K-alpha1 and K-alpha2 lie about the mean wavelength the angles were
-// computed with: d theta = (d lambda / lambda) tan theta for each line's
-// distance from the mean. Any other spectrum is drawn as one line here; the
-// pattern refuses it when it adds the peaks.
+// computed with: each line is placed by Bragg's law at its own wavelength
+// (far from the first-order shift (d lambda / lambda) tan theta at high angles:
+// 29% of a 0.02 degree step at theta = 73 degrees with copper). Any other
+// spectrum is drawn as one line here; the pattern refuses it when it adds the
+// peaks.
 void PowderPatternDiffraction::SetSpectrumLines() const {
   const Radiation& radiation = GetRadiation();
   if (radiation.GetWavelengthType() != kXRayTube) {
     mNbLine = 1;
     mLineShare[0] = 1, mLineShare[1] = 0;
-    mLineTanFactor[0] = mLineTanFactor[1] = 0;
+    mLineWavelengthRatio[0] = mLineWavelengthRatio[1] = 1;
     return;
   }
-  const float ratio = radiation.GetXRayTubeAlpha2Alpha1Ratio();
-  const float spread = radiation.GetXRayTubeDeltaLambda() / ((1 + ratio) * radiation.GetWavelength()(0));
+  const double ratio = radiation.GetXRayTubeAlpha2Alpha1Ratio();
+  const double spread = radiation.GetXRayTubeDeltaLambda() / ((1 + ratio) * radiation.GetWavelength()(0));
   mNbLine = 2;
-  mLineShare[0] = 1 / (1 + ratio);
-  mLineShare[1] = ratio / (1 + ratio);
-  mLineTanFactor[0] = -ratio * spread;
-  mLineTanFactor[1] = spread;
+  mLineShare[0] = static_cast<float>(1 / (1 + ratio));
+  mLineShare[1] = static_cast<float>(ratio / (1 + ratio));
+  mLineWavelengthRatio[0] = 1 - ratio * spread;
+  mLineWavelengthRatio[1] = 1 + spread;
+}
+
+// A line whose wavelength puts it beyond back-scattering is drawn at 2theta = 180.
+float PowderPatternDiffraction::LineTheta(float theta, int line) const {
+  if (mLineWavelengthRatio[line] == 1) return theta;
+  const double sine = std::min(1.0, mLineWavelengthRatio[line] * std::sin(static_cast<double>(theta)));
+  return static_cast<float>(std::asin(sine));
 }
 
 // Row `row` of the table: the profile of a line of the reflection at theta
@@ -477,10 +486,13 @@ void PowderPatternDiffraction::GetBraggLimits(const CrystVector<long>*& min, con
         continue;
       }
       // The same floored width as the profiles: a width that is 0 or not a
-      // number would give no interval or an undefined one.
-      const float tth = 2 * mTheta(i), halfWidth = kIntegrationHalfWidthInFwhm * Fwhm(mTheta(i));
-      mIntegrationMin(i) = parent.Get2ThetaCorrPixel(tth - halfWidth);
-      mIntegrationMax(i) = parent.Get2ThetaCorrPixel(tth + halfWidth);
+      // number would give no interval or an undefined one. The interval reaches
+      // from the first line of the reflection to its last, so that a tube's
+      // K-alpha2, far from the mean position at high angles, stays inside.
+      const float halfWidth = kIntegrationHalfWidthInFwhm * Fwhm(mTheta(i));
+      const float first = 2 * LineTheta(mTheta(i), 0), last = 2 * LineTheta(mTheta(i), mNbLine - 1);
+      mIntegrationMin(i) = parent.Get2ThetaCorrPixel(first - halfWidth);
+      mIntegrationMax(i) = parent.Get2ThetaCorrPixel(last + halfWidth);
     }
     mClockBraggLimits.Click();
   }

@@ -118,14 +118,17 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   mutable long mProfileHalfWidth = 0;
   mutable CrystVector<long> mIntegrationMin, mIntegrationMax;
 
-  // The lines of the spectrum: line j lies at theta + mLineTanFactor[j] x
-  // tan(theta) and takes the share mLineShare[j] of a reflection's intensity.
+  // The lines of the spectrum: line j has the wavelength mLineWavelengthRatio[j]
+  // times the mean one the angles were computed with, so it lies at
+  // asin(ratio x sin(theta)), and it takes the share mLineShare[j] of a
+  // reflection's intensity.
   // Its profile row (row r x mNbLine + j of the table) is centred on grid point
   // mLinePixel(r, j), the point index of the line's corrected 2theta.
   mutable int mNbLine = 1;
   mutable float mLineShare[2] = {1, 0};
-  mutable float mLineTanFactor[2] = {0, 0};
+  mutable double mLineWavelengthRatio[2] = {1, 1};
   mutable CrystMatrix<long> mLinePixel;
+  float LineTheta(float theta, int line) const;
   // Groups of reflections drawn as one peak: group g takes the used
   // reflections mGroupFirst(g) .. mGroupFirst(g+1) - 1 and is drawn with the
   // first one's rows. The lines of group g make the spans mSpanFirst(g) ..

@@ -71,8 +71,8 @@ inline std::vector<double> DirectPowderSum(const DirectGrid& grid, const DirectC
   std::vector<double> pattern(static_cast<size_t>(std::max(grid.nbPoint, 0L)), 0.0);
   for (const DirectReflection& reflection : reflections)
     for (const Line& line : lines) {
-      // Bragg's law to first order in the wavelength: d theta = (d lambda / lambda) tan theta.
-      const double theta = reflection.theta + line.relativeWavelength * std::tan(reflection.theta);
+      // Bragg's law at the line's own wavelength.
+      const double theta = std::asin((1 + line.relativeWavelength) * std::sin(reflection.theta));
       const double observed = DirectCorrected2Theta(corrections, 2 * theta);
       for (long i = 0; i < grid.nbPoint; ++i) {
         const double x = grid.tthMin + static_cast<double>(i) * grid.step - observed;

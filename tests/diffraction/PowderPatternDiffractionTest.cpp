@@ -264,6 +264,7 @@ struct PlacementCase {
   bool tube;
   float zeroInSteps, displacement, transparency;  // the zero shift in grid steps, the others in radians
   bool approximations;
+  float tthMin = 20;  // degrees, 4000 points of 0.02 degrees
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.what; }
@@ -274,7 +275,7 @@ class LinePlacement : public Phase, public testing::WithParamInterface<Placement
 // step off shows: against the sum of every line at its exact corrected 2theta.
 TEST_P(LinePlacement, AgreesWithTheDirectSum) {
   const PlacementCase& c = GetParam();
-  PowderSetup setup(*crystal, 20, 0.02f, 4000);  // 20 to 100 degrees
+  PowderSetup setup(*crystal, c.tthMin, 0.02f, 4000);
   Quillmar::PowderPattern& pattern = *setup.pattern;
   PowderPatternDiffraction& phase = *setup.phase;
   if (c.tube) pattern.SetWavelength("Cu", 0.5f);
@@ -312,7 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementCase{"tube, zero shift of a third of a step", true, 1 / 3.0f, 0, 0, false},
                     PlacementCase{"tube, zero shift of minus a third of a step", true, -1 / 3.0f, 0, 0, false},
                     PlacementCase{"tube, displacement and transparency", true, 0, 1.3e-4f, -2.1e-4f, false},
-                    PlacementCase{"tube, all three, half window", true, 0.4f, -1e-4f, 1.5e-4f, true}));
+                    PlacementCase{"tube, all three, half window", true, 0.4f, -1e-4f, 1.5e-4f, true},
+                    PlacementCase{"tube, 80 to 160 degrees", true, 0, 0, 0, false, 80}));
 
 // A zero shift smaller than the grid step still moves every peak by itself.
 TEST_F(Phase, AZeroShiftOfAThirdOfAStepMovesEveryPeak) {
@@ -444,6 +446,33 @@ TEST_F(Phase, BraggLimitsSpanTwoWidthsEachSide) {
       EXPECT_LE((*min)(r), (*max)(r));
     }
   }
+}
+
+// With a tube the interval reaches from K-alpha1 - 2 FWHM to K-alpha2 + 2 FWHM,
+// each line placed by Bragg's law at its own wavelength: at high angles the
+// K-alpha2 line lies further from the mean position than two widths.
+TEST_F(Phase, BraggLimitsOfATubeHoldBothLines) {
+  PowderSetup setup(*crystal, 80, 0.01f, 8000);  // 80 to 160 degrees
+  setup.pattern->SetWavelength("Cu", 0.5f);
+  SetProfile(*setup.phase, 2, 0, 0, 1e-7f);  // FWHM 0.018 degree
+  const CrystVector<long>*min = nullptr, *max = nullptr;
+  Quietly([&] { setup.phase->GetBraggLimits(min, max); });
+  const Quillmar::Radiation& radiation = setup.pattern->GetRadiation();
+  const double mean = radiation.GetWavelength()(0), ratio = radiation.GetXRayTubeAlpha2Alpha1Ratio();
+  const double alpha1 = mean - radiation.GetXRayTubeDeltaLambda() * ratio / (1 + ratio);
+  const double alpha2 = alpha1 + radiation.GetXRayTubeDeltaLambda();
+  const float h = std::sqrt(1e-7f);
+  long outsideTheMeanInterval = 0;
+  for (long r = 0; r < setup.phase->GetNbRefl(); ++r) {
+    const double sine = std::sin(double{setup.phase->GetTheta()(r)});
+    if (alpha2 / mean * sine >= 1) continue;
+    const float tth1 = static_cast<float>(2 * std::asin(alpha1 / mean * sine));
+    const float tth2 = static_cast<float>(2 * std::asin(alpha2 / mean * sine));
+    EXPECT_EQ((*min)(r), setup.pattern->Get2ThetaCorrPixel(tth1 - 2 * h)) << r;
+    EXPECT_EQ((*max)(r), setup.pattern->Get2ThetaCorrPixel(tth2 + 2 * h)) << r;
+    outsideTheMeanInterval += tth2 > 2 * setup.phase->GetTheta()(r) + 2 * h;
+  }
+  EXPECT_GT(outsideTheMeanInterval, 5);
 }
 
 TEST_F(Phase, AnEmptyGridGivesAnEmptyPattern) {
