@@ -33,22 +33,26 @@ CrystVector<float> ReadValues(NumberFileScanner& scanner, const long nb, const c
   return values;
 }
 
-// The grid keeps its step as a float in radians, and 2theta values become point
-// indices by a division by it: the stored step must be large enough that any
-// 2theta within two turns of the first point gets an index a long can hold. A
-// step that is above 0 in degrees can still round to 0 there.
-constexpr double kSmallestStepRadians = 4 * M_PI / static_cast<double>(std::numeric_limits<long>::max());
+// The grid is kept in float radians, and a 2theta becomes a point index by
+// (2theta - first) / step in float, cast to long. A step that is above 0 in
+// degrees can round to 0 there, and a tiny step or a grid far from 0 can put
+// the index of a reflection's 2theta (at most two turns from 0) beyond what a
+// long holds: the stored values must keep every such index well inside it.
+constexpr double kLargestIndex = 0.5 * static_cast<double>(std::numeric_limits<long>::max());
+constexpr double kTwoTurns = 4 * M_PI;
 
-void CheckStep(const NumberFileScanner& scanner, const double stepDegrees) {
+void CheckGrid(const NumberFileScanner& scanner, const double minDegrees, const double stepDegrees) {
   if (!(stepDegrees > 0)) scanner.Fail("the step " + ShortNumber(stepDegrees) + " is not above 0");
-  if (!(static_cast<float>(stepDegrees * kDegToRad) >= kSmallestStepRadians)) {
-    scanner.Fail("the step " + ShortNumber(stepDegrees) + " is below the smallest a grid can hold, " +
-                 ShortNumber(kSmallestStepRadians / kDegToRad) + " degrees");
+  const double min = static_cast<float>(minDegrees * kDegToRad);
+  const double step = static_cast<float>(stepDegrees * kDegToRad);
+  if (!((std::fabs(min) + kTwoTurns) / step <= kLargestIndex)) {
+    scanner.Fail("the step " + ShortNumber(stepDegrees) + " is too small for a grid from " +
+                 ShortNumber(minDegrees) + " degrees");
   }
 }
 
 void CheckHeaderRange(const NumberFileScanner& scanner, const double min, const double step, const double max) {
-  CheckStep(scanner, step);
+  CheckGrid(scanner, min, step);
   if (!(max > min))
     scanner.Fail("the maximum 2theta " + ShortNumber(max) + " is not above the minimum " + ShortNumber(min));
 }
@@ -158,7 +162,7 @@ ObservedPowderData PatternFromColumns(const NumberFileScanner& scanner, ColumnPo
   const std::size_t nb = points.twoTheta.size();
   const double min = points.twoTheta.front();
   const double step = (points.twoTheta.back() - min) / static_cast<double>(nb - 1);
-  CheckStep(scanner, step);
+  CheckGrid(scanner, min, step);
   for (std::size_t i = 0; i < nb; ++i) {
     const double onGrid = min + static_cast<double>(i) * step;
     if (std::fabs(points.twoTheta[i] - onGrid) > 0.5 * step) {
@@ -212,7 +216,7 @@ ObservedPowderData ReadPowderPatternILL_D1AD2B(const std::string& fileName) {
   const double min = scanner.ReadNumber("the minimum 2theta");
   const double step = scanner.ReadNumber("the step");
   scanner.SkipRestOfLine();  // real files carry 2theta-max here
-  CheckStep(scanner, step);
+  CheckGrid(scanner, min, step);
   return ReadIntensitiesThenSigmas(scanner, nb, min, step);
 }
 

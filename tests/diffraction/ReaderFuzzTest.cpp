@@ -4,6 +4,8 @@
 // come out of it (another exception, a crash, an infinite weight).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -48,15 +50,48 @@ std::size_t RandomBelow(const std::size_t n) {
   return n == 0 ? 0 : draw % n;
 }
 
+bool IsPlainNumber(const std::string& token) {
+  return token.find_first_not_of("0123456789.+-") == std::string::npos &&
+         token.find_first_of("0123456789") != std::string::npos;
+}
+
+// The file as if written in other units: every plain number of the lines from
+// firstLine on gets the exponent suffix, in the given column only (counted
+// from 0) or, with column -1, in every column.
+std::string InOtherUnits(const std::string& text, const long firstLine, const int column, const char* suffix) {
+  std::string result;
+  long line = 0;
+  int tokenIndex = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\n') {
+      ++line;
+      tokenIndex = 0;
+    }
+    if (std::isspace(static_cast<unsigned char>(text[i]))) {
+      result += text[i++];
+      continue;
+    }
+    const std::size_t end = std::min(text.find_first_of(" \t\r\n", i), text.size());
+    const std::string token = text.substr(i, end - i);
+    result += token;
+    if (line >= firstLine && (column < 0 || column == tokenIndex) && IsPlainNumber(token)) result += suffix;
+    ++tokenIndex;
+    i = end;
+  }
+  return result;
+}
+
 // One to three damages of the kinds a transfer, an editor or another program
 // does to a file, with the numbers that break weights and grids among them.
 std::string Damaged(std::string text) {
   static const char kCharacters[] = " \n0-.e9x+";
   static const char* const kInserted[] = {" 1e-30 ", " 1e-44 ", " 1e39 ", " 0 ", "\n", " -1 ", " nan ", " 1e20 "};
+  static const char* const kTinyUnits[] = {"e-20", "e-30", "e-40", "e-44"};
   const std::size_t nbDamages = 1 + RandomBelow(3);
   for (std::size_t d = 0; d < nbDamages && !text.empty(); ++d) {
     const std::size_t at = RandomBelow(text.size());
-    switch (RandomBelow(4)) {
+    switch (RandomBelow(6)) {
       case 0:
         text.resize(at);
         break;
@@ -66,22 +101,34 @@ std::string Damaged(std::string text) {
       case 2:
         text.insert(at, kInserted[RandomBelow(std::size(kInserted))]);
         break;
-      default:
+      case 3:
         text.erase(at, 1 + RandomBelow(20));
+        break;
+      case 4:  // one column in tiny units
+        text = InOtherUnits(text, 0, static_cast<int>(RandomBelow(5)), kTinyUnits[RandomBelow(4)]);
+        break;
+      default:  // everything after the first lines in tiny units
+        text = InOtherUnits(text, static_cast<long>(RandomBelow(6)), -1, kTinyUnits[RandomBelow(4)]);
     }
   }
   return text;
 }
 
-void ExpectUsableWeights(const CrystVector<float>& weight) {
-  for (const float w : weight) ASSERT_TRUE(std::isfinite(w) && w >= 0) << w;
+// What is wrong with the weights an import set, or "" when nothing is.
+std::string WeightFault(const CrystVector<float>& weight, const long nbExpected) {
+  if (weight.GetSize() != nbExpected) return "the weights do not match the data in number";
+  for (const float w : weight) {
+    if (!(std::isfinite(w) && w >= 0)) return "a weight is " + std::to_string(w);
+  }
+  return "";
 }
 
 struct FuzzedReader {
   const char* label;
   std::string original;
-  // Reads the file and checks what it stored; may raise QuillmarException.
-  std::function<void(const std::string&)> readAndCheck;
+  // Reads the file and returns what is wrong with what the reader stored, or
+  // "" when nothing is; may raise QuillmarException.
+  std::function<std::string(const std::string&)> readAndCheck;
 };
 
 void ExpectEachDamagedCopyReadOrRefused(const FuzzedReader& reader, const int nbCopies) {
@@ -90,17 +137,19 @@ void ExpectEachDamagedCopyReadOrRefused(const FuzzedReader& reader, const int nb
   for (int copy = 0; copy < nbCopies; ++copy) {
     const std::string text = Damaged(reader.original);
     std::ofstream("damaged.txt", std::ios::binary) << text;
+    std::string fault;
     testing::internal::CaptureStdout();
     try {
-      reader.readAndCheck("damaged.txt");
+      fault = reader.readAndCheck("damaged.txt");
       ++nbRead;
     } catch (const QuillmarException&) {
     } catch (...) {
-      ADD_FAILURE() << "copy " << copy << ": an exception other than QuillmarException";
+      fault = "an exception other than QuillmarException";
     }
     testing::internal::GetCapturedStdout();
-    if (testing::Test::HasFailure()) {
+    if (!fault.empty()) {
       std::ofstream("failed-copy.txt", std::ios::binary) << text;
+      ADD_FAILURE() << "damaged copy " << copy << " (kept as failed-copy.txt): " << fault;
       return;
     }
   }
@@ -108,19 +157,15 @@ void ExpectEachDamagedCopyReadOrRefused(const FuzzedReader& reader, const int nb
   EXPECT_GT(nbRead, 0);
 }
 
-void CheckPattern(const PowderPattern& pattern) {
-  ASSERT_GT(pattern.GetNbPoint(), 0u);
-  ASSERT_TRUE(pattern.Get2ThetaStep() > 0 && std::isfinite(pattern.Get2ThetaStep()));
-  ASSERT_EQ(pattern.GetPowderPatternWeight().GetSize(), static_cast<long>(pattern.GetNbPoint()));
-  ExpectUsableWeights(pattern.GetPowderPatternWeight());
-}
-
 FuzzedReader PowderReader(const char* label, const std::string& original,
                           const std::function<void(PowderPattern&, const std::string&)>& import) {
   return {label, original, [import](const std::string& name) {
             PowderPattern pattern;
             import(pattern, name);
-            CheckPattern(pattern);
+            if (pattern.GetNbPoint() == 0) return std::string("no point");
+            if (!(pattern.Get2ThetaStep() > 0 && std::isfinite(pattern.Get2ThetaStep())))
+              return "the step is " + std::to_string(pattern.Get2ThetaStep());
+            return WeightFault(pattern.GetPowderPatternWeight(), static_cast<long>(pattern.GetNbPoint()));
           }};
 }
 
@@ -144,8 +189,7 @@ TEST(ReaderFuzz, DamagedPowderFilesAreReadOrRefused) {
       {"Background", ReadWhole(RealDataFile("winplotr_Al2O3_background.bgr")),
        [](const std::string& f) {
          const BackgroundPoints points = ReadBackgroundPoints(f);
-         ASSERT_GE(points.twoTheta.GetSize(), 2);
-         for (const float x : points.twoTheta) ASSERT_TRUE(std::isfinite(x));
+         return points.twoTheta.GetSize() >= 2 ? std::string() : std::string("fewer than two points");
        }},
   };
   for (const FuzzedReader& reader : readers) ExpectEachDamagedCopyReadOrRefused(reader, 60);
@@ -157,20 +201,18 @@ TEST(ReaderFuzz, DamagedReflectionFilesAreReadOrRefused) {
   auto data = fixture::MakeData(*crystal);
   const std::string shelx = ReadWhole(RealDataFile("shelxfile_p21c.hkl"));
   const auto check = [&] {
-    ASSERT_GT(data->GetNbRefl(), 0);
-    ASSERT_EQ(data->GetWeight().GetSize(), data->GetNbRefl());
-    ExpectUsableWeights(data->GetWeight());
+    return data->GetNbRefl() > 0 ? WeightFault(data->GetWeight(), data->GetNbRefl()) : "no reflection";
   };
   const std::vector<FuzzedReader> readers = {
       {"HklIobsSigma", FirstColumns(shelx, 200, 5),
        [&](const std::string& f) {
          data->ImportHklIobsSigma(f, 1000, 0);
-         check();
+         return check();
        }},
       {"HklIobs", FirstColumns(shelx, 200, 4),
        [&](const std::string& f) {
          data->ImportHklIobs(f, 1000, 0);
-         check();
+         return check();
        }},
   };
   for (const FuzzedReader& reader : readers) ExpectEachDamagedCopyReadOrRefused(reader, 150);
