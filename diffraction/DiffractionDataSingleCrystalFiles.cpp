@@ -18,7 +18,7 @@ namespace {
 constexpr float kRadToDeg = 57.29578f;
 // No diffractometer measures a reflection with an index beyond this; a larger
 // one is a misread column, and would not even fit the integer it is kept in.
-constexpr double kMaxIndex = 1000;
+constexpr long kMaxIndex = 1000;
 const char* const kColumnNames[] = {"h", "k", "l", "Iobs", "sigma"};
 
 }  // namespace
@@ -34,10 +34,11 @@ struct DiffractionDataSingleCrystal::Records {
   bool Add(const double* values, const std::size_t nbColumn, const NumberFileScanner& scanner) {
     const bool whole = std::all_of(values, values + 3, [](double v) { return std::floor(v) == v; });
     const bool sane = std::all_of(values, values + 3, [](double v) { return std::fabs(v) <= kMaxIndex; });
+    const std::string bound = std::to_string(kMaxIndex);
     if (!whole || !sane) {
       const std::string hkl = ShortNumber(values[0]) + " " + ShortNumber(values[1]) + " " + ShortNumber(values[2]);
       scanner.Fail("h, k, l of record " + std::to_string(h.size() + 1) + " (" + hkl + ") are not " +
-                   (whole ? "within -1000 to 1000" : "whole numbers"));
+                   (whole ? "within -" + bound + " to " + bound : std::string("whole numbers")));
     }
     if (values[0] == 0 && values[1] == 0 && values[2] == 0) return false;
     h.push_back(static_cast<long>(values[0]));
@@ -100,7 +101,8 @@ CrystVector<float> WeightsFromIntensities(const CrystVector<float>& iobs) {
   CrystVector<float> weight(iobs.GetSize());
   const float largest = iobs.Max();
   const float floor = 1e-6f * largest;
-  for (long i = 0; i < iobs.GetSize(); ++i) weight(i) = largest > 0 ? WeightFromVariance(std::max(iobs(i), floor)) : 1.0f;
+  for (long i = 0; i < iobs.GetSize(); ++i)
+    weight(i) = largest > 0 ? WeightFromVariance(std::max(iobs(i), floor)) : 1.0f;
   return weight;
 }
 
