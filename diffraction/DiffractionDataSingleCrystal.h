@@ -77,9 +77,10 @@ class DiffractionDataSingleCrystal : public ScatteringData {
 
   // ---- Files and listings ----
   // Free-format records h k l Iobs (sigma = sqrt(Iobs)), at most nbRefl of
-  // them; reading stops early at the end of the file or at a 0 0 0 record.
-  // The third argument is not used. Nothing changes unless the whole file
-  // reads right.
+  // them, one or several whole records a line; reading stops early at the end
+  // of the file or at a 0 0 0 record. Indices are whole numbers within
+  // -1000 to 1000, values fit a float. The third argument is not used.
+  // Nothing changes unless the whole file reads right.
   void ImportHklIobs(const std::string& fileName, int nbRefl, int nbLinesToSkip = 0);
   // The same with records h k l Iobs sigma, after skipping nbLinesToSkip lines.
   void ImportHklIobsSigma(const std::string& fileName, int nbRefl, int nbLinesToSkip = 0);
