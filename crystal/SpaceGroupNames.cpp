@@ -175,7 +175,8 @@ int FirstSetting(const std::string& choice, Matches matches) {
   const std::vector<SettingNames>& table = SettingNamesTable();
   for (int reading = 0; reading < (choice.empty() ? 1 : 3); ++reading)
     for (std::size_t i = 0; i < table.size(); ++i)
-      if (matches(table[i]) && (choice.empty() || AnswersChoice(table[i].choice, choice, reading))) return static_cast<int>(i) + 1;
+      if (matches(table[i]) && (choice.empty() || AnswersChoice(table[i].choice, choice, reading)))
+        return static_cast<int>(i) + 1;
   return 0;
 }
 

@@ -175,6 +175,8 @@ std::vector<SeitzMatrix> InAxes(const std::vector<SeitzMatrix>& operations, cons
   return CanonicalOperationSet(moved);
 }
 
+// A diagonal rotation: (axis, 1, -1) is the twofold rotation about the axis,
+// (axis, -1, 1) the reflection in the plane perpendicular to it.
 Rotation AxisRotation(const int axis, const int alongAxis, const int elsewhere) {
   Rotation r{};
   for (int i = 0; i < 3; ++i) r[4 * i] = i == axis ? alongAxis : elsewhere;
@@ -207,8 +209,8 @@ bool StatesOperations(const std::string& symbol, const std::vector<SeitzMatrix>&
   for (int axis = 0; axis < 3; ++axis) {
     const char letter = symbol[axis + 1];
     if (letter == '2') {
-      if (std::none_of(group.begin(), group.end(), [&](const SeitzMatrix& op) { return op.rotation == AxisRotation(axis, 1, -1); }))
-        return false;
+      const Rotation twofold = AxisRotation(axis, 1, -1);
+      if (std::none_of(group.begin(), group.end(), [&](const SeitzMatrix& op) { return op.rotation == twofold; })) return false;
       continue;
     }
     std::vector<Translation> wanted;
@@ -287,7 +289,8 @@ TEST(SpaceGroupKitTable, EverySettingIsFoundByItsSymbolsWithTheirSuffix) {
     symbols.push_back(std::to_string(setting.number));
     for (const std::string& symbol : symbols) {
       SpaceGroupNameRecord name;
-      EXPECT_EQ(LookUpSpaceGroupSymbol(kAllSettingsTable, symbol + suffix, name), setting.index) << symbol << suffix << " for " << Describe(setting);
+      EXPECT_EQ(LookUpSpaceGroupSymbol(kAllSettingsTable, symbol + suffix, name), setting.index)
+          << symbol << suffix << " for " << Describe(setting);
       EXPECT_EQ(name.hall, setting.hall) << symbol << suffix;
       EXPECT_EQ(name.number, setting.number) << symbol << suffix;
     }
@@ -305,7 +308,8 @@ TEST(SpaceGroupKitTable, EveryTableSymbolWithoutSuffixOrWithItsOriginChoiceGives
       EXPECT_EQ(LookUpSpaceGroupSymbol(kAllSettingsTable, symbol, name), FirstSettingWithSymbol(symbol, '\0')) << symbol;
       if (origin == '\0') continue;
       const std::string withOrigin = symbol + ":" + origin;
-      EXPECT_EQ(LookUpSpaceGroupSymbol(kAllSettingsTable, withOrigin, name), FirstSettingWithSymbol(symbol, origin)) << withOrigin;
+      EXPECT_EQ(LookUpSpaceGroupSymbol(kAllSettingsTable, withOrigin, name), FirstSettingWithSymbol(symbol, origin))
+          << withOrigin;
     }
   }
 }
@@ -517,8 +521,9 @@ TEST(SpaceGroupKitDoubleGlide, OldSymbolsNameOneSettingEach) {
     for (const SpaceGroupSetting& setting : SpaceGroupSettings())
       for (const std::string& printed : TableSymbols(setting))
         if (Compact(printed) == Compact(row.oldSymbol)) {
+          const std::string origin = OriginChoice(setting) != '\0' ? std::string(1, OriginChoice(setting)) : "";
           EXPECT_EQ(setting.number, row.number) << row.oldSymbol;
-          EXPECT_EQ(setting.choice.substr(1), row.axes) << row.oldSymbol;
+          EXPECT_EQ(setting.choice, TableChoice(origin, row.axes)) << row.oldSymbol;
         }
   }
   // An old symbol of a standard setting still takes the suffix of another
