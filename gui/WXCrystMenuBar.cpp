@@ -35,9 +35,8 @@ void WXCrystMenuBar::AppendMenuItem(int menuId, int id, const std::string& item,
 }
 
 bool WXCrystMenuBar::Layout() {
-  mpSizer->Layout();
   mpSizer->Fit(this);
-  return true;
+  return wxWindow::Layout();
 }
 
 void WXCrystMenuBar::OnMenuButton(wxCommandEvent& event) {

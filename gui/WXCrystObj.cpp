@@ -41,9 +41,8 @@ bool WXCrystObj::Layout() {
     WXCrystObjBasic* child = mList.Get(i);
     mpSizer->SetItemMinSize(child, child->GetSize());
   }
-  mpSizer->Layout();
-  mpTopSizer->Layout();
   mpTopSizer->Fit(this);
+  wxWindow::Layout();
   wxWindow* parent = GetParent();
   if (parent != nullptr && !parent->IsBeingDeleted()) {
     if (wxSizer* parentSizer = parent->GetSizer()) {

@@ -51,9 +51,9 @@ void WXField::SetLabel(const wxString& label) {
 }
 
 bool WXField::Layout() {
-  mpSizer->Layout();
+  // Sized first, then the controls placed within the new size.
   mpSizer->Fit(this);
-  return true;
+  return wxWindow::Layout();
 }
 
 bool WXField::SetForegroundColour(const wxColour& colour) {

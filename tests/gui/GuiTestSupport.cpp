@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/choicdlg.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -32,8 +30,10 @@ void SendMenu(wxWindow& window, int id) {
 
 TestFrame::TestFrame(const std::string& title)
     : mFrame(new wxFrame(nullptr, wxID_ANY, title, wxPoint(10, 10), wxSize(700, 600))),
-      mSizer(new wxBoxSizer(wxVERTICAL)) {
-  mFrame->SetSizer(mSizer);
+      mPage(new Quillmar::WXRegistryPage(mFrame)) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(mPage, 1, wxEXPAND);
+  mFrame->SetSizer(sizer);
   mFrame->Show();
   ProcessEvents();
 }
@@ -54,17 +54,19 @@ void TestFrame::ShowAll() {
 void SaveScreenshot(wxWindow& window, const std::string& name) {
   ProcessEvents();
   window.Update();
-  const wxSize size = window.GetClientSize();
-  if (size.x <= 0 || size.y <= 0) return;
-  wxBitmap bitmap(size.x, size.y, 24);
-  {
-    wxClientDC source(&window);
-    wxMemoryDC target(bitmap);
-    target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-  }
+  wxMilliSleep(100);
+  ProcessEvents();
+  // What the X server shows, as a person would see it: child controls have
+  // windows of their own, which a device context of the frame does not hold.
+  const wxRect area = window.GetScreenRect();
+  if (area.width <= 0 || area.height <= 0) return;
   std::filesystem::create_directories(QUILLMAR_SCREENSHOT_DIR);
   const std::string path = std::string(QUILLMAR_SCREENSHOT_DIR) + "/" + name + ".png";
-  bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
+  const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d %s", area.width, area.height,
+                                            area.x, area.y, wxString::FromUTF8(path));
+  wxArrayString output;
+  wxArrayString errors;
+  wxExecute(command, output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE);
 }
 
 namespace {

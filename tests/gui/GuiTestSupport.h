@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/WXWindowFactory.h"
+
 namespace guitest {
 
 // Runs the events the toolkit has queued (posted events, CallAfter, paints).
@@ -20,19 +22,20 @@ void ProcessEvents();
 // Sends a menu command to a window as the menu would.
 void SendMenu(wxWindow& window, int id);
 
-// A shown frame with a vertical sizer; destroyed with the fixture.
+// A shown frame holding one scrolled page, the parent the model gives its
+// windows (as a notebook page of the main window); destroyed with the fixture.
 class TestFrame {
  public:
   explicit TestFrame(const std::string& title = "Sarvel test");
   ~TestFrame();
   wxFrame& Frame() { return *mFrame; }
-  wxBoxSizer& Sizer() { return *mSizer; }
+  Quillmar::WXRegistryPage* Page() { return mPage; }
   // Lays out, shows and lets the toolkit realise the windows.
   void ShowAll();
 
  private:
   wxFrame* mFrame;
-  wxBoxSizer* mSizer;
+  Quillmar::WXRegistryPage* mPage;
 };
 
 // Saves a PNG of the window into the build folder's screenshots/ (not asserted).

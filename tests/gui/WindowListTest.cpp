@@ -28,7 +28,7 @@ class CountingWindow : public WXCrystObjBasic {
 
 class WindowListTest : public ::testing::Test {
  protected:
-  CountingWindow* MakeWindow(int tag) { return new CountingWindow(&frame.Frame(), log, tag); }
+  CountingWindow* MakeWindow(int tag) { return new CountingWindow(frame.Page(), log, tag); }
   guitest::TestFrame frame;
   std::vector<int> log;
 };
