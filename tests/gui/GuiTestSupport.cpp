@@ -54,8 +54,11 @@ void TestFrame::ShowAll() {
 void SaveScreenshot(wxWindow& window, const std::string& name) {
   ProcessEvents();
   window.Update();
-  wxMilliSleep(100);
-  ProcessEvents();
+  // Let the theme's transitions (a check box's tick fades in) finish.
+  for (int i = 0; i < 8; ++i) {
+    wxMilliSleep(50);
+    ProcessEvents();
+  }
   // What the X server shows, as a person would see it: child controls have
   // windows of their own, which a device context of the frame does not hold.
   const wxRect area = window.GetScreenRect();
@@ -153,7 +156,7 @@ int ScriptedDialogs::Enter(wxDialog* dialog) {
   if (expected.size) {
     EXPECT_EQ(dialog->GetSize(), *expected.size);
   }
-  if (expected.answer == wxID_OK) choice->SetSelection(expected.selection);
+  if (expected.answer == wxID_OK && expected.selection >= 0) choice->SetSelection(expected.selection);
   return expected.answer;
 }
 

@@ -50,7 +50,7 @@ struct ExpectedDialog {
   std::optional<std::string> defaultText;  // text entry: the text shown at first
   int answer = wxID_OK;                    // wxID_OK or wxID_CANCEL
   std::string textAnswer;                  // text entry: typed before OK
-  int selection = 0;                       // single choice: the entry picked
+  int selection = 0;                       // single choice: the entry picked, -1 none
   std::vector<std::string> entries = {};   // single choice: checked when not empty
   std::optional<wxSize> size = {};         // single choice: checked when given
 };
