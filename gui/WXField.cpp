@@ -112,11 +112,56 @@ void WXField::OnTextEnter(wxCommandEvent&) {
   RunGuarded(this, [] { CommitPendingEdit(); });
 }
 
+// ---- WXFieldText ----------------------------------------------------------
+
+WXFieldText::WXFieldText(wxWindow* parent, const std::string& label, int fieldId, int width, bool editable)
+    : WXField(parent, label, fieldId) {
+  mpField = MakeTextControl(width, editable ? TextKind::kAscii : TextKind::kReadOnly);
+}
+
+void WXFieldText::PushToControls() {
+  std::string text;
+  {
+    std::lock_guard lock(mCacheMutex);
+    if (!mNeedUpdateUI) return;
+    text = mValue;
+    mNeedUpdateUI = false;
+  }
+  WriteOwnText(mpField, wxString::FromUTF8(text));
+}
+
+void WXFieldText::RestorePrevious() {
+  std::lock_guard lock(mCacheMutex);
+  mValue = mValueOld;
+  mNeedUpdateUI = true;
+}
+
+void WXFieldText::SetValue(const std::string& text) {
+  std::lock_guard lock(mCacheMutex);
+  if (text == mValue) return;
+  mValue = text;
+  mNeedUpdateUI = true;
+}
+
+std::string WXFieldText::GetValue() const {
+  std::lock_guard lock(mCacheMutex);
+  return mValue;
+}
+
+std::string WXFieldText::TakeControlText() {
+  const std::string text = mpField->GetValue().utf8_string();
+  std::lock_guard lock(mCacheMutex);
+  mValueOld = mValue;
+  mValue = text;
+  return text;
+}
+
 // ---- WXFieldString --------------------------------------------------------
 
 WXFieldString::WXFieldString(wxWindow* parent, std::string& model, int fieldId, int width, bool editable)
-    : WXField(parent, "", fieldId), mpModel(&model), mValue(model), mValueOld(model) {
-  mpField = MakeTextControl(width, editable ? TextKind::kAscii : TextKind::kReadOnly);
+    : WXFieldText(parent, "", fieldId, width, editable), mpModel(&model) {
+  mValue = model;
+  mValueOld = model;
   WriteOwnText(mpField, wxString::FromUTF8(mValue));
   Layout();
 }
@@ -132,83 +177,19 @@ void WXFieldString::PullFromModel() {
   if (IsGuiThread()) PushToControls();
 }
 
-void WXFieldString::PushToControls() {
-  std::string text;
-  {
-    std::lock_guard lock(mCacheMutex);
-    if (!mNeedUpdateUI) return;
-    text = mValue;
-    mNeedUpdateUI = false;
-  }
-  WriteOwnText(mpField, wxString::FromUTF8(text));
-}
-
-void WXFieldString::RestorePrevious() {
-  std::lock_guard lock(mCacheMutex);
-  mValue = mValueOld;
-  mNeedUpdateUI = true;
-}
-
-void WXFieldString::CommitInput() {
-  const std::string text = mpField->GetValue().utf8_string();
-  std::lock_guard lock(mCacheMutex);
-  mValueOld = mValue;
-  mValue = text;
-  *mpModel = mValue;
-}
-
-void WXFieldString::SetValue(const std::string& text) {
-  std::lock_guard lock(mCacheMutex);
-  if (text == mValue) return;
-  mValue = text;
-  mNeedUpdateUI = true;
-}
+void WXFieldString::CommitInput() { *mpModel = TakeControlText(); }
 
 // ---- WXFieldName ----------------------------------------------------------
 
 WXFieldName::WXFieldName(wxWindow* parent, const std::string& label, WXCrystObj* owner, int fieldId, int width,
                          bool editable)
-    : WXField(parent, label, fieldId), mpOwner(owner) {
-  mpField = MakeTextControl(width, editable ? TextKind::kAscii : TextKind::kReadOnly);
+    : WXFieldText(parent, label, fieldId, width, editable), mpOwner(owner) {
   Layout();
 }
 
-void WXFieldName::PushToControls() {
-  std::string text;
-  {
-    std::lock_guard lock(mCacheMutex);
-    if (!mNeedUpdateUI) return;
-    text = mValue;
-    mNeedUpdateUI = false;
-  }
-  WriteOwnText(mpField, wxString::FromUTF8(text));
-}
-
-void WXFieldName::RestorePrevious() {
-  std::lock_guard lock(mCacheMutex);
-  mValue = mValueOld;
-  mNeedUpdateUI = true;
-}
-
 void WXFieldName::CommitInput() {
-  {
-    std::lock_guard lock(mCacheMutex);
-    mValueOld = mValue;
-    mValue = mpField->GetValue().utf8_string();
-  }
+  TakeControlText();
   mpOwner->NameEdited(mId);
-}
-
-void WXFieldName::SetValue(const std::string& text) {
-  std::lock_guard lock(mCacheMutex);
-  if (text == mValue) return;
-  mValue = text;
-  mNeedUpdateUI = true;
-}
-
-std::string WXFieldName::GetValue() const {
-  std::lock_guard lock(mCacheMutex);
-  return mValue;
 }
 
 // ---- WXFieldChoice --------------------------------------------------------

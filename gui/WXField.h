@@ -64,42 +64,48 @@ class WXField : public WXCrystObjBasic {
   wxString mToolTipText;
 };
 
-// A string of the model, edited in place.
-class WXFieldString : public WXField {
+// What the string and name fields share: a cached text shown in one ASCII text
+// control, and the text it replaced.
+class WXFieldText : public WXField {
  public:
-  WXFieldString(wxWindow* parent, std::string& model, int fieldId, int width, bool editable = true);
-  void PullFromModel() override;
+  WXFieldText(wxWindow* parent, const std::string& label, int fieldId, int width, bool editable);
   void PushToControls() override;
   void RestorePrevious() override;
-  void CommitInput() override;
   // Shows a text read elsewhere: pushed at the next push.
   void SetValue(const std::string& text);
+  std::string GetValue() const;
 
- private:
-  std::string* mpModel;
+ protected:
+  // Takes the control's text into the cache, keeping the text it replaces.
+  std::string TakeControlText();
+
   std::string mValue;
   wxTextCtrl* mpField;
   std::string mValueOld;
 };
 
+// A string of the model, edited in place.
+class WXFieldString : public WXFieldText {
+ public:
+  WXFieldString(wxWindow* parent, std::string& model, int fieldId, int width, bool editable = true);
+  void PullFromModel() override;
+  void CommitInput() override;
+
+ private:
+  std::string* mpModel;
+};
+
 // A name chosen by the owner window: the owner reads the model and sets the
 // value; a committed edit goes to the owner's NameEdited.
-class WXFieldName : public WXField {
+class WXFieldName : public WXFieldText {
  public:
   WXFieldName(wxWindow* parent, const std::string& label, WXCrystObj* owner, int fieldId, int width,
               bool editable = true);
   void PullFromModel() override {}
-  void PushToControls() override;
-  void RestorePrevious() override;
   void CommitInput() override;
-  void SetValue(const std::string& text);
-  std::string GetValue() const;
 
  private:
   WXCrystObj* mpOwner;
-  std::string mValue;
-  wxTextCtrl* mpField;
-  std::string mValueOld;
 };
 
 // A button showing the name of a chosen object; the owner handles the click

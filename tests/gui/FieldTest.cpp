@@ -149,10 +149,8 @@ TEST_F(FieldTest, AStringFieldWritesTheModelString) {
 class ParFieldTest : public FieldTest {
  protected:
   void SetUp() override {
-    RegisterSampleWindow();
-    window = dynamic_cast<WXSample*>(Quillmar::AsWXWindow(sample.WXCreate(frame.Page())));
-    frame.Page()->AddRegistryWindow(window);
-    frame.ShowAll();
+    window = ShowSampleWindow(frame, sample);
+    ASSERT_NE(window, nullptr);
     field = window->Field(0);
     ASSERT_NE(field, nullptr);
   }

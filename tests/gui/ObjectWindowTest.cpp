@@ -24,11 +24,8 @@ using Kind = ExpectedDialog::Kind;
 class ObjectWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterSampleWindow();
-    window = dynamic_cast<WXSample*>(Quillmar::AsWXWindow(sample.WXCreate(frame.Page())));
+    window = ShowSampleWindow(frame, sample);
     ASSERT_NE(window, nullptr);
-    frame.Page()->AddRegistryWindow(window);
-    frame.ShowAll();
   }
   void TearDown() override { Quillmar::SetPopupMenuShower(nullptr); }
   wxTextCtrl& NameText() {

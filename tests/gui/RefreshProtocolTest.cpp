@@ -10,25 +10,13 @@
 
 namespace guitest {
 
-wxString ShownText(wxWindow& window) {
-  for (wxWindow* child : window.GetChildren()) {
-    if (auto* text = dynamic_cast<wxTextCtrl*>(child)) return text->GetValue();
-    const wxString inner = ShownText(*child);
-    if (!inner.empty()) return inner;
-  }
-  return "";
-}
-
 namespace {
 
 class RefreshProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterSampleWindow();
-    window = dynamic_cast<WXSample*>(Quillmar::AsWXWindow(sample.WXCreate(frame.Page())));
+    window = ShowSampleWindow(frame, sample);
     ASSERT_NE(window, nullptr);
-    frame.Page()->AddRegistryWindow(window);
-    frame.ShowAll();
   }
 
   TestFrame frame;

@@ -10,6 +10,7 @@
 
 #include "gui/WXFieldRefPar.h"
 #include "gui/WXRefinableObj.h"
+#include "GuiTestSupport.h"
 #include "gui/WXWindowFactory.h"
 #include "refinable/QuillmarException.h"
 #include "refinable/RefinableObj.h"
@@ -101,6 +102,9 @@ inline void RegisterSampleWindow() {
         return new WXSample(parent, dynamic_cast<Sample&>(object));
       });
 }
+
+// The window the model makes for a sample, put on the frame's page and shown.
+WXSample* ShowSampleWindow(TestFrame& frame, Sample& sample);
 
 // The text shown by the first text control of a window.
 wxString ShownText(wxWindow& window);
