@@ -44,12 +44,12 @@ void SaveScreenshot(wxWindow& window, const std::string& name);
 // One modal dialog a test expects, what it checks and how it is answered.
 struct ExpectedDialog {
   enum class Kind { kMessage, kTextEntry, kSingleChoice };
-  Kind kind;
-  std::string caption;
-  std::string message;
-  std::optional<std::string> defaultText;  // text entry: the text shown at first
+  Kind kind = Kind::kMessage;
+  std::string caption = {};
+  std::string message = {};
+  std::optional<std::string> defaultText = {};  // text entry: the text shown at first
   int answer = wxID_OK;                    // wxID_OK or wxID_CANCEL
-  std::string textAnswer;                  // text entry: typed before OK
+  std::string textAnswer = {};             // text entry: typed before OK
   int selection = 0;                       // single choice: the entry picked, -1 none
   std::vector<std::string> entries = {};   // single choice: checked when not empty
   std::optional<wxSize> size = {};         // single choice: checked when given
