@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "crystal/Crystal.h"
+#include "diffraction/ObservedWeights.h"
 #include "refinable/QuillmarException.h"
 
 namespace Quillmar {
@@ -165,7 +166,7 @@ void DiffractionDataSingleCrystal::SetWeightToInvSigma2(float minRelativeSigma) 
   if (mSigma.GetSize() == 0) return;
   const float threshold = mSigma.MaxAbs() * minRelativeSigma;
   for (long i = 0; i < mSigma.GetSize(); ++i)
-    mWeight(i) = mSigma(i) >= threshold && mSigma(i) > 0 ? 1 / mSigma(i) / mSigma(i) : 0.0f;
+    mWeight(i) = mSigma(i) >= threshold && mSigma(i) > 0 ? WeightFromVariance(double{mSigma(i)} * mSigma(i)) : 0.0f;
   if (mTwinningOption.GetChoice() == 1) mClockGroups.Reset();
 }
 

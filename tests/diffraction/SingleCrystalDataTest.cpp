@@ -148,6 +148,24 @@ TEST_F(SingleCrystal, WeightsFromSigmaWithARelativeThreshold) {
   EXPECT_FLOAT_EQ(data->GetWeight()(2), 0.01f);
 }
 
+// A sigma so small that 1/sigma^2 overflows a float must not weigh infinitely.
+TEST(SingleCrystalWeights, TinySigmasGiveFiniteWeights) {
+  auto crystal = MakeCrystal(5, 5, 5, "P1", {{"O", 0.1f, 0.2f, 0.3f}});
+  auto data = MakeData(*crystal);
+  CrystVector<long> h(2), k(2), l(2);
+  h = 1, k = 0, l = 0;
+  h(1) = 2;
+  CrystVector<float> iobs(2), sigma(2);
+  iobs = 1e-30f;
+  sigma = 1e-30f;
+  Captured([&] { data->SetHklIobsSigma(h, k, l, iobs, sigma); });
+  data->SetWeightToInvSigma2(0);
+  for (long i = 0; i < 2; ++i) {
+    EXPECT_TRUE(std::isfinite(data->GetWeight()(i))) << i;
+    EXPECT_GT(data->GetWeight()(i), 0) << i;
+  }
+}
+
 TEST(SingleCrystalTwinning, GroupsJoinReflectionsWithinATenThousandthOfTheFirst) {
   // s(100) = 0.1, s(010) = 0.10005, s(001) = 0.1002 in this cell.
   auto crystal = MakeCrystal(5, 5 / 1.0005f, 5 / 1.002f, "P1", {{"O", 0.1f, 0.2f, 0.3f}});
