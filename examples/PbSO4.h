@@ -14,6 +14,7 @@
 #include "crystal/Atom.h"
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
+#include "ExampleSupport.h"
 
 namespace pbso4 {
 
@@ -42,15 +43,6 @@ inline std::unique_ptr<Quillmar::Crystal> MakeCrystal() {
   return crystal;
 }
 
-// Distance in Angstrom from fractional point p to the nearest lattice copy of q.
-inline float CellDistance(const Quillmar::Crystal& crystal, float px, float py, float pz, float qx, float qy,
-                          float qz) {
-  float dx = px - qx, dy = py - qy, dz = pz - qz;
-  dx -= std::round(dx), dy -= std::round(dy), dz -= std::round(dz);
-  crystal.FractionalToCartesian(dx, dy, dz);
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // The distance of each true site to the nearest symmetric copy of a found atom
 // of the same element, for the origin shift (one of the eight of Pnma) that
 // fits best overall.
@@ -69,7 +61,7 @@ inline std::vector<float> DistancesToTrueSites(const Quillmar::Crystal& crystal)
         const CrystMatrix<float> copies =
             crystal.GetSpaceGroup().ListSymmetricPositions(atom.GetX(), atom.GetY(), atom.GetZ());
         for (long c = 0; c < copies.GetNbRows(); ++c)
-          nearest = std::min(nearest, CellDistance(crystal, copies(c, 0) + ox, copies(c, 1) + oy, copies(c, 2) + oz,
+          nearest = std::min(nearest, examples::CellDistance(crystal, copies(c, 0) + ox, copies(c, 1) + oy, copies(c, 2) + oz,
                                                    site.x, site.y, site.z));
       }
       distances.push_back(nearest);

@@ -45,7 +45,7 @@ void SimulateObservedData(DiffractionDataSingleCrystal& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const unsigned int seed = argc > 1 ? static_cast<unsigned int>(std::strtoul(argv[1], nullptr, 10)) : 1234u;
+  const unsigned int seed = argc > 1 ? static_cast<unsigned int>(std::strtoul(argv[1], nullptr, 10)) : 1u;
   long nbTrial = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000000;
 
   try {
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     MonteCarloObj optimizer("PbSO4 single-crystal solution");
     optimizer.AddRefinableObj(crystal);
     optimizer.AddCostFunction(data, 0, 1.0f);
-    QuillmarSeedRandom(seed);
+    examples::SeedForARepeatableRun(seed);
     crystal.RandomizeConfiguration();
     std::cout << "Random start: R = " << data.GetCostFunctionValue(0) << std::endl;
 
