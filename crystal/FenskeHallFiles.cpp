@@ -162,7 +162,11 @@ std::string CheckRecord(const FenskeHallRecord& record, const long recordNumber)
   if (record.angleAtom == record.bondAtom)
     return "the angle atom " + std::to_string(record.angleAtom) + " is also its bond atom";
   if (recordNumber < 4) return std::string();
-  return CheckReference(record.dihedralAtom, recordNumber, 5);
+  if (std::string fault = CheckReference(record.dihedralAtom, recordNumber, 5); !fault.empty()) return fault;
+  // The dihedral atom may be the bond atom (a fixed azimuth about the bond), never the angle atom.
+  if (record.dihedralAtom == record.angleAtom)
+    return "the dihedral atom " + std::to_string(record.dihedralAtom) + " is also its angle atom";
+  return std::string();
 }
 
 FenskeHallRecord ReadRecord(const std::string& sourceName, const std::string_view line, const long lineNumber,

@@ -122,11 +122,11 @@ TEST(FenskeHallFiles, WrittenRecordsReadBackTheSame) {
                                                  {"O", 1, 1.43},
                                                  {"X", 1, 1.5, 2, 109.471},
                                                  {"N", 3, 1.0, 1, 90, 2, -120.25},
-                                                 {"Fe", 4, 2.125, 3, 180, 3, 359.9}};
+                                                 {"Fe", 4, 2.125, 3, 180, 1, 359.9}};
   std::ostringstream out;
   out.imbue(std::locale(std::locale::classic(), new CommaDecimalPoint));
   WriteFenskeHallZMatrix(out, records);
-  EXPECT_EQ(out.str(), "5\nC 1\nO 1 1.43\nX 1 1.5 2 109.471\nN 3 1 1 90 2 -120.25\nFe 4 2.125 3 180 3 359.9\n");
+  EXPECT_EQ(out.str(), "5\nC 1\nO 1 1.43\nX 1 1.5 2 109.471\nN 3 1 1 90 2 -120.25\nFe 4 2.125 3 180 1 359.9\n");
   const FenskeHallZMatrix back = ReadText(out.str());
   ASSERT_EQ(back.records.size(), records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -172,6 +172,8 @@ TEST(FenskeHallFiles, BadFilesAreRefusedNamingFileLineRecordAndFault) {
        ", line 4: record 3: the angle atom 2 is also its bond atom"},
       {"dihedral atom later", "4\nC 1\nC 1 1.5\nC 2 1.5 1 109\nC 3 1.5 2 109 5 60\n",
        ", line 5: record 4: the dihedral atom 5 is not one of the atoms before it (1 to 3)"},
+      {"dihedral atom is angle atom", "4\nC 1\nC 1 1.5\nC 2 1.5 1 109\nC 3 1.5 2 109 2 60\n",
+       ", line 5: record 4: the dihedral atom 2 is also its angle atom"},
       {"dihedral missing", "4\nC 1\nC 1 1.5\nC 2 1.5 1 109\nC 3 1.5 2 109 1\n",
        ", line 5: record 4: " + neither + "7 blank-separated fields of this record nor its fixed columns"},
       {"field too many", "2\nC 1\nC 1 1.5 7\n",
