@@ -4,6 +4,10 @@
 // What every worked example needs: a repeatable random start, and distances
 // in the cell to judge a solution by.
 #include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "crystal/Crystal.h"
 #include "refinable/RandomGenerator.h"
@@ -24,6 +28,19 @@ inline float CellDistance(const Quillmar::Crystal& crystal, float px, float py, 
   dx -= std::round(dx), dy -= std::round(dy), dz -= std::round(dz);
   crystal.FractionalToCartesian(dx, dy, dz);
   return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Prints how far each atom landed from its true site, then "Solved." or "Not
+// solved."; true when `goodFit` holds and every atom is within `tolerance` (A).
+inline bool ReportSolution(const std::vector<std::string>& names, const std::vector<float>& distances,
+                           const float tolerance, const bool goodFit) {
+  bool solved = goodFit;
+  for (std::size_t i = 0; i < distances.size(); ++i) {
+    std::cout << "  " << std::setw(3) << names[i] << ": " << distances[i] << " A from its true site" << std::endl;
+    solved = solved && distances[i] < tolerance;
+  }
+  std::cout << (solved ? "Solved." : "Not solved.") << std::endl;
+  return solved;
 }
 
 }  // namespace examples

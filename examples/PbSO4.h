@@ -30,6 +30,12 @@ inline const Site kTrueSites[] = {
     {"O2", "O", 0.181f, 0.25f, 0.543f},  {"O3", "O", 0.085f, 0.026f, 0.806f},
 };
 
+inline std::vector<std::string> SiteNames() {
+  std::vector<std::string> names;
+  for (const Site& site : kTrueSites) names.push_back(site.name);
+  return names;
+}
+
 inline std::unique_ptr<Quillmar::Crystal> MakeCrystal() {
   const float right = static_cast<float>(M_PI / 2);
   auto crystal = std::make_unique<Quillmar::Crystal>(8.480f, 5.398f, 6.958f, right, right, right, "Pnma");

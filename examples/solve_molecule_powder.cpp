@@ -183,13 +183,9 @@ int main(int argc, char** argv) {
     const float rwp = simulated.Rwp();
     std::cout << std::fixed << std::setprecision(4) << std::endl << "Final Rwp = " << rwp << std::endl;
     const std::vector<float> distances = DistancesToTrueSites(*crystal, FractionalSites(molecule), truth);
-    bool solved = rwp < 0.05f;
-    for (std::size_t i = 0; i < distances.size(); ++i) {
-      std::cout << "  " << std::setw(3) << molecule.GetComponentName(static_cast<int>(i)) << ": " << distances[i]
-                << " A from its true site" << std::endl;
-      solved = solved && distances[i] < 0.3f;
-    }
-    std::cout << (solved ? "Solved." : "Not solved.") << std::endl;
+    std::vector<std::string> names;
+    for (int i = 0; i < molecule.GetNbComponent(); ++i) names.push_back(molecule.GetComponentName(i));
+    const bool solved = examples::ReportSolution(names, distances, 0.3f, rwp < 0.05f);
     return solved ? 0 : 1;
   } catch (const QuillmarException&) {
     return 2;

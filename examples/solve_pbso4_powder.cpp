@@ -33,7 +33,6 @@
 #include "PowderExample.h"
 
 using namespace Quillmar;
-using pbso4::kTrueSites;
 using namespace powder_example;
 
 namespace {
@@ -89,13 +88,8 @@ int main(int argc, char** argv) {
     const float rwp = simulated.Rwp();
     std::cout << std::fixed << std::setprecision(4) << std::endl << "Final Rwp = " << rwp << std::endl;
     const std::vector<float> distances = pbso4::DistancesToTrueSites(*crystal);
-    bool solved = rwp < 0.1f;
-    for (std::size_t i = 0; i < distances.size(); ++i) {
-      std::cout << "  " << std::setw(3) << kTrueSites[i].name << ": " << distances[i] << " A from its true site"
-                << std::endl;
-      solved = solved && distances[i] < 0.3f;
-    }
-    std::cout << (solved ? "Solved." : "Not solved.") << std::endl << std::endl;
+    const bool solved = examples::ReportSolution(pbso4::SiteNames(), distances, 0.3f, rwp < 0.1f);
+    std::cout << std::endl;
 
     // ---- The real round-robin patterns with the known structure ----
     auto known = pbso4::MakeCrystal();
