@@ -129,10 +129,11 @@ std::string FillRecord(const RecordFields& fields, const long recordNumber, Fens
   std::array<long*, kMaxFields> atoms = {nullptr, &unused, nullptr, &record.angleAtom, nullptr, &record.dihedralAtom,
                                          nullptr};
   if (recordNumber > 1) atoms[1] = &record.bondAtom;
-  const std::array<double*, kMaxFields> values = {nullptr, nullptr, &record.bondLength, nullptr, &record.bondAngle,
-                                                  nullptr, &record.dihedralAngle};
+  const std::array<double*, kMaxFields> values = {nullptr,           nullptr, &record.bondLength,   nullptr,
+                                                  &record.bondAngle, nullptr, &record.dihedralAngle};
   for (int i = 1; i < FieldCount(recordNumber); ++i) {
-    const bool read = atoms[i] != nullptr ? ParseWholeNumber(fields[i], *atoms[i]) : ParseRealNumber(fields[i], *values[i]);
+    const bool read =
+        atoms[i] != nullptr ? ParseWholeNumber(fields[i], *atoms[i]) : ParseRealNumber(fields[i], *values[i]);
     if (!read) {
       const char* kind = atoms[i] != nullptr ? " (a whole number)" : "";
       return "found " + Quoted(fields[i]) + " instead of " + FieldName(recordNumber, i) + kind;

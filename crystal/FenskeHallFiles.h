@@ -24,11 +24,11 @@ struct FenskeHallRecord {
   std::string symbol;
   long bondAtom = 0;  // 1-based
   double bondLength = 0;
-  long angleAtom = 0;  // 1-based
-  double bondAngle = 0;  // degrees
-  long dihedralAtom = 0;  // 1-based
+  long angleAtom = 0;        // 1-based
+  double bondAngle = 0;      // degrees
+  long dihedralAtom = 0;     // 1-based
   double dihedralAngle = 0;  // degrees
-  long line = 0;  // line of the file, for messages; 0 for records not read from a file
+  long line = 0;             // line of the file, for messages; 0 for records not read from a file
 };
 
 struct FenskeHallZMatrix {

@@ -45,9 +45,9 @@ void CheckSymbols(const Crystal& crystal, const FenskeHallZMatrix& matrix, const
     const FenskeHallRecord& record = matrix.records[i];
     if (record.symbol == kDummySymbol || HasAtomPower(crystal, record.symbol)) continue;
     if (FindElement(record.symbol.c_str(), false) == nullptr)
-      RefuseFenskeHallRecord(sourceName, static_cast<long>(i) + 1, record,
-                             "\"" + record.symbol + "\" names no scattering power of crystal " + crystal.GetName() +
-                                 " and no element");
+      RefuseFenskeHallRecord(
+          sourceName, static_cast<long>(i) + 1, record,
+          "\"" + record.symbol + "\" names no scattering power of crystal " + crystal.GetName() + " and no element");
   }
 }
 
@@ -119,12 +119,12 @@ void ZScatterer::ImportFenskeHallZMatrix(std::istream& is, const std::string& so
   CheckSymbols(crystal, matrix, sourceName);
 
   if (matrix.hasTitle)
-    std::cout << "ZScatterer::ImportFenskeHallZMatrix()" << ":getting rid of first line..." << std::endl;
+    std::cout << "ZScatterer::ImportFenskeHallZMatrix()"
+              << ":getting rid of first line..." << std::endl;
   const long existing = mNbAtom;
   for (std::size_t i = 0; i < matrix.records.size(); ++i) {
     const long k = static_cast<long>(i) + 1;
-    const FenskeHallRecord record =
-        existing > 0 ? WithValuesOfAppendedRecord(matrix.records[i], k) : matrix.records[i];
+    const FenskeHallRecord record = existing > 0 ? WithValuesOfAppendedRecord(matrix.records[i], k) : matrix.records[i];
     EchoRecord(matrix.records[i], k);
     const ScatteringPower* power = PowerForSymbol(crystal, record.symbol);
     const AppendedReferences ref = ReferencesAfter(existing, record, k);

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "ExampleSupport.h"
+#include "PowderExample.h"
 #include "crystal/Crystal.h"
 #include "crystal/ZScatterer.h"
 #include "optim/MonteCarloObj.h"
 #include "refinable/RefinablePar.h"
-#include "ExampleSupport.h"
-#include "PowderExample.h"
 
 using namespace Quillmar;
 using namespace powder_example;

@@ -29,9 +29,7 @@ inline Vec3 Unit(const Vec3& a) { return (1 / std::sqrt(Dot(a, a))) * a; }
 
 inline double Distance(const Vec3& a, const Vec3& b) { return std::sqrt(Dot(a - b, a - b)); }
 // The angle at b, radians.
-inline double Angle(const Vec3& a, const Vec3& b, const Vec3& c) {
-  return std::acos(Dot(Unit(a - b), Unit(c - b)));
-}
+inline double Angle(const Vec3& a, const Vec3& b, const Vec3& c) { return std::acos(Dot(Unit(a - b), Unit(c - b))); }
 // The dihedral angle a-b-c-d, radians in (-pi, pi].
 inline double Dihedral(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
   const Vec3 b1 = b - a, b2 = c - b, b3 = d - c;

@@ -124,7 +124,8 @@ TEST(ZScattererFenskeHall, ImportNamesAtomsMakesMissingPowersAndReusesThem) {
   EXPECT_NE(printed.find("ZScatterer::ImportFenskeHallZMatrix():getting rid of first line...\n"), std::string::npos);
   EXPECT_NE(printed.find("Scattering powerCnot found, creating it...\n"), std::string::npos) << printed;
   // Each record echoed as read: the first two with all six numbers, the third with four.
-  for (const char* echo : {"\nC 0 0 0 0 0 0\n", "\nN 1 1.47 0 0 0 0\n", "\nH 1 1.09 2 109.5\n", "\nH 2 1.01 1 110 3 60\n"})
+  for (const char* echo :
+       {"\nC 0 0 0 0 0 0\n", "\nN 1 1.47 0 0 0 0\n", "\nH 1 1.09 2 109.5\n", "\nH 2 1.01 1 110 3 60\n"})
     EXPECT_NE(printed.find(echo), std::string::npos) << echo;
 
   const ZScatterer& molecule = *model.molecule;
@@ -193,7 +194,8 @@ TEST(ZScattererFenskeHall, BadFileOrUnknownSymbolLeavesMoleculeAndCrystalAsTheyW
             "neither the 5 blank-separated fields of this record nor its fixed columns");
   EXPECT_EQ(FailureMessage([&] { Import(molecule, "3\nC 1\nN 1 1.5\nQq 2 1.0 1 120\n", "odd.fh"); }),
             "ZScatterer::ImportFenskeHallZMatrix() : Error reading file odd.fh, line 4: record 3: \"Qq\" names no "
-            "scattering power of crystal " + model.crystal->GetName() + " and no element");
+            "scattering power of crystal " +
+                model.crystal->GetName() + " and no element");
   EXPECT_EQ(molecule.GetNbZAtom(), 2);
   EXPECT_EQ(molecule.GetNbPar(), nbPar);
   EXPECT_EQ(Exported(molecule), exported);
