@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,15 @@ TEST_F(MoleculeInCrystal, NothingChangedRebuildsNothing) {
   molecule.SetPsi(1);
   molecule.GetXCoord();
   EXPECT_TRUE(molecule.GetClockCoordinates() > coordinates);
+}
+
+TEST_F(MoleculeInCrystal, PovRayTextIsOneCommentLine) {
+  ZScatterer& molecule = Molecule(fixture::CarbonChain(3));
+  for (bool onlyIndependentAtoms : {true, false}) {
+    std::ostringstream os;
+    molecule.BuildPovScene(os, onlyIndependentAtoms);
+    EXPECT_EQ(os.str(), "// Description of ZScatterer :M\n");
+  }
 }
 
 // ---- Refused input ------------------------------------------------------------------------
