@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "crystal/Crystal.h"
@@ -28,11 +26,8 @@ using fixture::ExpectColour;
 class MoleculeView : public fixture::OffscreenView {
  protected:
   Crystal& MakeCrystal(const std::string& group = "P1", float a = 8) {
-    std::ostringstream sink;
-    std::streambuf* const previous = std::cout.rdbuf(sink.rdbuf());
-    mCrystal = std::make_unique<Crystal>(a, a, a, kRightAngle, kRightAngle, kRightAngle, group);
+    fixture::Quietly([&] { mCrystal = std::make_unique<Crystal>(a, a, a, kRightAngle, kRightAngle, kRightAngle, group); });
     for (const char* symbol : {"N", "O", "Fe"}) fixture::PowerOf(*mCrystal, symbol);
-    std::cout.rdbuf(previous);
     return *mCrystal;
   }
   const ScatteringPowerAtom* Power(const char* symbol) {
@@ -45,11 +40,10 @@ class MoleculeView : public fixture::OffscreenView {
   }
   void Add(ZScatterer& molecule, const ScatteringPower* power, long bond, float length, long angleAtom = 0,
            float angle = 0, long dihedralAtom = 0, float dihedral = 0) {
-    std::ostringstream sink;
-    std::streambuf* const previous = std::cout.rdbuf(sink.rdbuf());
-    molecule.AddAtom("A" + std::to_string(molecule.GetNbZAtom()), power, bond, length, angleAtom, angle,
-                     dihedralAtom, dihedral, 1);
-    std::cout.rdbuf(previous);
+    fixture::Quietly([&] {
+      molecule.AddAtom("A" + std::to_string(molecule.GetNbZAtom()), power, bond, length, angleAtom, angle,
+                       dihedralAtom, dihedral, 1);
+    });
   }
   // A nitrogen bonded to an oxygen 2 A further along x.
   ZScatterer& NitrogenOxide(float x, float y, float z) {
@@ -60,10 +54,8 @@ class MoleculeView : public fixture::OffscreenView {
   }
   ZPolyhedron& Polyhedron(long type) {
     ZPolyhedron* polyhedron = nullptr;
-    std::ostringstream sink;
-    std::streambuf* const previous = std::cout.rdbuf(sink.rdbuf());
-    polyhedron = new ZPolyhedron(type, *mCrystal, 0.5f, 0.5f, 0.5f, "P", Power("Fe"), Power("O"), 2.0f);
-    std::cout.rdbuf(previous);
+    fixture::Quietly(
+        [&] { polyhedron = new ZPolyhedron(type, *mCrystal, 0.5f, 0.5f, 0.5f, "P", Power("Fe"), Power("O"), 2.0f); });
     mCrystal->AddScatterer(polyhedron);
     return *polyhedron;
   }
