@@ -59,12 +59,7 @@ std::vector<fixture::AtomSite> IndependentSites(const Quillmar::Crystal& crystal
 
 void SetUpData(fixture::TestScatteringData& data, Quillmar::Crystal& crystal, const MoleculeCase& c) {
   data.SetCrystal(crystal);
-  if (c.radiationType == Quillmar::RAD_NEUTRON) {
-    data.GetRadiation().SetRadiationType(Quillmar::RAD_NEUTRON);
-    data.GetRadiation().SetWavelength(1.5f);
-  } else {
-    data.GetRadiation().SetWavelength("Cu", 0.5f);
-  }
+  fixture::UseNeutronsOrCopperTube(data, c.radiationType);
   fixture::SetHKLBox(data, 3);
   fixture::Quietly([&] {
     data.BeginOptimization(c.approximations);
