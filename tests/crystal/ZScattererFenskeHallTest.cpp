@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -13,7 +14,7 @@
 #include "crystal/ZPolyhedron.h"
 #include "crystal/ZScatterer.h"
 #include "refinable/RefinablePar.h"
-#include "tests/crystal/NerfConstruction.h"
+#include "tests/crystal/ZMatrixFixtures.h"
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestPaths.h"
 
@@ -55,42 +56,43 @@ std::string Exported(const ZScatterer& molecule) {
   return out.str();
 }
 
-std::vector<nerf::Vec3> CoordinatesOf(const ZScatterer& molecule) {
-  const CrystVector<float>& x = molecule.GetXCoord();
-  const CrystVector<float>& y = molecule.GetYCoord();
-  const CrystVector<float>& z = molecule.GetZCoord();
-  std::vector<nerf::Vec3> p;
-  for (long i = 0; i < x.GetSize(); ++i) p.push_back({x(i), y(i), z(i)});
-  return p;
+// The records in the independent construction's terms: 0-based references.
+std::vector<fixture::ZRecord> ZRecordsOf(const std::vector<FenskeHallRecord>& records) {
+  std::vector<fixture::ZRecord> z;
+  for (const FenskeHallRecord& r : records)
+    z.push_back({r.symbol, std::max(0L, r.bondAtom - 1), std::max(0L, r.angleAtom - 1),
+                 std::max(0L, r.dihedralAtom - 1), r.bondLength, r.bondAngle, r.dihedralAngle});
+  return z;
 }
 
 double AngleDifference(const double a, const double b) { return std::remainder(a - b, 2 * M_PI); }
 
 // Every bond length, bond angle and dihedral angle of the records, measured on
 // the coordinates (the records' references are 1-based, their angles degrees).
-void ExpectGeometryOfRecords(const std::vector<nerf::Vec3>& p, const std::vector<FenskeHallRecord>& records,
+void ExpectGeometryOfRecords(const std::vector<fixture::Point>& p, const std::vector<FenskeHallRecord>& records,
                              const long first = 0) {
   for (std::size_t k = 1; k < records.size(); ++k) {
     SCOPED_TRACE("record " + std::to_string(k + 1));
     const FenskeHallRecord& r = records[k];
-    const nerf::Vec3& atom = p[first + k];
-    const nerf::Vec3& bond = p[first + r.bondAtom - 1];
-    EXPECT_NEAR(nerf::Distance(atom, bond), r.bondLength, kLengthTolerance);
+    const fixture::Point& atom = p[first + k];
+    const fixture::Point& bond = p[first + r.bondAtom - 1];
+    EXPECT_NEAR(fixture::Distance(atom, bond), r.bondLength, kLengthTolerance);
     if (k < 2) continue;
-    const nerf::Vec3& angle = p[first + r.angleAtom - 1];
-    EXPECT_NEAR(nerf::Angle(atom, bond, angle), r.bondAngle * nerf::kDegree, kAngleTolerance);
+    const fixture::Point& angle = p[first + r.angleAtom - 1];
+    EXPECT_NEAR(fixture::Angle(atom, bond, angle), r.bondAngle * fixture::kDegreeToRadian, kAngleTolerance);
     if (k < 3) continue;
-    const nerf::Vec3& dihedral = p[first + r.dihedralAtom - 1];
-    EXPECT_NEAR(AngleDifference(nerf::Dihedral(atom, bond, angle, dihedral), r.dihedralAngle * nerf::kDegree), 0,
-                kAngleTolerance);
+    const fixture::Point& dihedral = p[first + r.dihedralAtom - 1];
+    EXPECT_NEAR(
+        AngleDifference(fixture::Dihedral(atom, bond, angle, dihedral), r.dihedralAngle * fixture::kDegreeToRadian), 0,
+        kAngleTolerance);
   }
 }
 
-void ExpectSameInteratomicDistances(const std::vector<nerf::Vec3>& a, const std::vector<nerf::Vec3>& b) {
+void ExpectSameInteratomicDistances(const std::vector<fixture::Point>& a, const std::vector<fixture::Point>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i)
     for (std::size_t j = i + 1; j < a.size(); ++j)
-      EXPECT_NEAR(nerf::Distance(a[i], a[j]), nerf::Distance(b[i], b[j]), kLengthTolerance)
+      EXPECT_NEAR(fixture::Distance(a[i], a[j]), fixture::Distance(b[i], b[j]), kLengthTolerance)
           << "atoms " << i + 1 << " and " << j + 1;
 }
 
@@ -102,9 +104,9 @@ TEST(ZScattererFenskeHall, RealFilesImportWithTheirGeometryAsWritten) {
     MoleculeInCrystal model;
     Import(*model.molecule, text, name);
     ASSERT_EQ(model.molecule->GetNbZAtom(), static_cast<long>(records.size()));
-    const std::vector<nerf::Vec3> p = CoordinatesOf(*model.molecule);
+    const std::vector<fixture::Point> p = fixture::Coordinates(*model.molecule);
     ExpectGeometryOfRecords(p, records);
-    ExpectSameInteratomicDistances(p, nerf::Coordinates(records));
+    ExpectSameInteratomicDistances(p, fixture::PlaceIndependently(ZRecordsOf(records)));
     // The pivot, Z-atom 0, sits at the molecule's fractional position.
     float x = p[0].x, y = p[0].y, z = p[0].z;
     model.crystal->CartesianToFractional(x, y, z);
@@ -141,7 +143,7 @@ TEST(ZScattererFenskeHall, ImportNamesAtomsMakesMissingPowersAndReusesThem) {
   EXPECT_EQ(molecule.GetZBondAtom(3), 1);
   EXPECT_EQ(molecule.GetZAngleAtom(3), 0);
   EXPECT_EQ(molecule.GetZDihedralAngleAtom(3), 2);
-  EXPECT_FLOAT_EQ(molecule.GetZAngle(2), static_cast<float>(109.5 * nerf::kDegree));
+  EXPECT_FLOAT_EQ(molecule.GetZAngle(2), static_cast<float>(109.5 * fixture::kDegreeToRadian));
 }
 
 TEST(ZScattererFenskeHall, ImportNarrowsTheConformationLimitsAroundTheValuesRead) {
@@ -150,7 +152,7 @@ TEST(ZScattererFenskeHall, ImportNarrowsTheConformationLimitsAroundTheValuesRead
   ZScatterer& molecule = *model.molecule;
   EXPECT_NEAR(molecule.GetZBondLengthPar(1)->GetMin(), 1.51, 1e-5);
   EXPECT_NEAR(molecule.GetZBondLengthPar(1)->GetMax(), 1.57, 1e-5);
-  const double angle = 109.5 * nerf::kDegree;
+  const double angle = 109.5 * fixture::kDegreeToRadian;
   EXPECT_NEAR(molecule.GetZAnglePar(2)->GetMin(), angle - 0.01, 1e-5);
   EXPECT_NEAR(molecule.GetZAnglePar(2)->GetMax(), angle + 0.01, 1e-5);
 }
@@ -178,8 +180,8 @@ TEST(ZScattererFenskeHall, ImportAfterExistingAtomsMovesTheReferencesPastThem) {
     }
   }
   // The fragment keeps its own shape wherever its first atom went.
-  const std::vector<nerf::Vec3> p = CoordinatesOf(molecule);
-  for (const nerf::Vec3& atom : p) EXPECT_TRUE(std::isfinite(atom.x + atom.y + atom.z));
+  const std::vector<fixture::Point> p = fixture::Coordinates(molecule);
+  for (const fixture::Point& atom : p) EXPECT_TRUE(std::isfinite(atom.x + atom.y + atom.z));
   ExpectGeometryOfRecords(p, RecordsOf(fragment), 3);
 }
 
@@ -210,7 +212,7 @@ TEST(ZScattererFenskeHall, ExportWritesPlaceholderForDummiesAndSymbolForNamesWit
   auto* chlorine = new ScatteringPowerAtom("Cl", "Cl");
   model.crystal->AddScatteringPower(carbon);
   model.crystal->AddScatteringPower(chlorine);
-  const float degree = static_cast<float>(nerf::kDegree);
+  const float degree = static_cast<float>(fixture::kDegreeToRadian);
   molecule.AddAtom("C", carbon, 0, 0, 0, 0, 0, 0);
   molecule.AddAtom("axis", nullptr, 0, 1, 0, 0, 0, 0);
   molecule.AddAtom("Cl", chlorine, 0, 1.75f, 1, 90 * degree, 0, 0);
@@ -244,7 +246,7 @@ void ExpectSameZMatrixAfterRoundTrip(const ZScatterer& source) {
       EXPECT_NEAR(AngleDifference(back.GetZDihedralAngle(i), source.GetZDihedralAngle(i)), 0, 1e-5);
     }
   }
-  ExpectSameInteratomicDistances(CoordinatesOf(back), CoordinatesOf(source));
+  ExpectSameInteratomicDistances(fixture::Coordinates(back), fixture::Coordinates(source));
 }
 
 TEST(ZScattererFenskeHall, ExportThenImportGivesBackTheSameZMatrix) {
