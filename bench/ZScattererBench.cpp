@@ -2,6 +2,8 @@
 // every free parameter (position, orientation, bond lengths, angles,
 // dihedrals) shifted at random.
 //
+// BM_MoleculeRebuild: one dihedral changed, the coordinates and components
+// rebuilt (30 and 120 atoms: the construction is linear in the atoms).
 // BM_MoleculeMove: the move, the rebuild of the molecule's Cartesian
 // coordinates and components, and of the crystal's component list.
 // BM_MoleculePowderTrial: the same move, then a cost function (Rw) of a Cu
@@ -21,16 +23,34 @@ namespace {
 constexpr int kNbAtom = 30;
 
 struct MovingMolecule {
-  std::unique_ptr<Quillmar::Crystal> crystal = fixture::MakeMoleculeCrystal(kNbAtom);
-  Quillmar::ZScatterer& molecule = dynamic_cast<Quillmar::ZScatterer&>(crystal->GetScatterer(0));
+  std::unique_ptr<Quillmar::Crystal> crystal;
+  Quillmar::ZScatterer& molecule;
 
-  MovingMolecule() { molecule.PrepareForRefinement(); }
+  explicit MovingMolecule(int nbAtom = kNbAtom)
+      : crystal(fixture::MakeMoleculeCrystal(nbAtom)),
+        molecule(dynamic_cast<Quillmar::ZScatterer&>(crystal->GetScatterer(0))) {
+    molecule.PrepareForRefinement();
+  }
+  float Components() const { return crystal->GetScatteringComponentList()(molecule.GetNbZAtom() - 1).mX; }
   float Move() const {
     molecule.BeginGlobalOptRandomMove();
     molecule.GlobalOptRandomMove(1);
-    return crystal->GetScatteringComponentList()(kNbAtom - 1).mX;
+    return Components();
   }
 };
+
+// One dihedral turned, then the coordinates and components rebuilt: the cost
+// of the construction alone, for molecules of 30 and 120 atoms.
+void BM_MoleculeRebuild(benchmark::State& state) {
+  MovingMolecule m(static_cast<int>(state.range(0)));
+  Quillmar::RefinablePar& dihedral = *m.molecule.GetZDihedralAnglePar(5);
+  float value = 0;
+  for (auto _ : state) {
+    dihedral.SetValue(value += 0.01f);
+    benchmark::DoNotOptimize(m.Components());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
 
 void BM_MoleculeMove(benchmark::State& state) {
   MovingMolecule m;
@@ -62,6 +82,7 @@ void BM_MoleculePowderTrial(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_MoleculeRebuild)->ArgName("atoms")->Arg(30)->Arg(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoleculeMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoleculePowderTrial)->ArgName("approx")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
