@@ -1,0 +1,45 @@
+#ifndef QUILLMAR_DIFFRACTION_AGREEMENTSUMS_H
+#define QUILLMAR_DIFFRACTION_AGREEMENTSUMS_H
+
+namespace Quillmar {
+
+// The sums behind the R factors and the closed-form scale fits of powder
+// patterns and single-crystal data, over n terms of float data. Each term is
+// formed in float and added in double, in a fixed number of lanes reduced in a
+// fixed order: a pattern of millions of points keeps the accuracy of its
+// inputs, and every processor gives the same result. A null weight counts as 1
+// for every term.
+
+// Sum w (calc - obs)^2 and sum w obs^2: the numerator and denominator of R and Rw.
+struct ResidualSums {
+  double residual = 0;
+  double observed = 0;
+  ResidualSums& operator+=(const ResidualSums& other) {
+    residual += other.residual;
+    observed += other.observed;
+    return *this;
+  }
+};
+ResidualSums SumResiduals(const float* calc, const float* obs, const float* weight, long n);
+
+// Sum w x (y - g) and sum w x^2, the terms of a least-squares scale of x
+// against y; a null g subtracts nothing.
+struct ProjectionSums {
+  double cross = 0;
+  double square = 0;
+  ProjectionSums& operator+=(const ProjectionSums& other) {
+    cross += other.cross;
+    square += other.square;
+    return *this;
+  }
+};
+ProjectionSums SumProjections(const float* x, const float* y, const float* g, const float* weight, long n);
+
+// out[i] = factor * in[i] and out[i] += factor * in[i], for i < n: the scaled
+// sums and in-place corrections of a calculated pattern on the same path.
+void SetScaled(float* out, const float* in, float factor, long n);
+void AddScaled(float* out, const float* in, float factor, long n);
+
+}  // namespace Quillmar
+
+#endif
