@@ -5,10 +5,11 @@ namespace Quillmar {
 
 // The sums behind the R factors and the closed-form scale fits of powder
 // patterns and single-crystal data, over n terms of float data. Each term is
-// formed in float and added in double, in a fixed number of lanes reduced in a
-// fixed order: a pattern of millions of points keeps the accuracy of its
-// inputs, and every processor gives the same result. A null weight counts as 1
-// for every term.
+// formed in float; float lanes add a few terms each, and their sums are added
+// in double lanes, reduced in a fixed order. A pattern of millions of points
+// thus keeps the accuracy of its inputs (sums added one term at a time in float
+// lose their third digit there), and every processor gives the same result.
+// A null weight counts as 1 for every term.
 
 // Sum w (calc - obs)^2 and sum w obs^2: the numerator and denominator of R and Rw.
 struct ResidualSums {

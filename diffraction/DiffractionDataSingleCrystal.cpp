@@ -269,21 +269,19 @@ void DiffractionDataSingleCrystal::RequireObservedData(const char* message) cons
 }
 
 DiffractionDataSingleCrystal::AgreementTerms DiffractionDataSingleCrystal::CurrentTerms() const {
+  CalcIcalc();  // the factors always compare the current structure (nothing is done when it is current)
   if (mTwinningOption.GetChoice() == 1)
     return {mIcalcGrouped.GetData(), mIobsGrouped.GetData(), mWeightGrouped.GetData(), mNbGroup};
   const long count = std::min({GetNbReflBelowMaxSinThetaOvLambda(), mIcalc.GetSize(), mIobs.GetSize()});
   return {mIcalc.GetData(), mIobs.GetData(), mWeight.GetData(), count};
 }
 
-// The factors always compare the current structure (nothing is recomputed when it is current).
 ResidualSums DiffractionDataSingleCrystal::SumResidualTerms(const bool weighted) const {
-  CalcIcalc();
   const AgreementTerms t = CurrentTerms();
   return SumResiduals(t.calc, t.obs, weighted ? t.weight : nullptr, t.count);
 }
 
 ProjectionSums DiffractionDataSingleCrystal::SumScaleTerms(const bool weighted) const {
-  CalcIcalc();
   const AgreementTerms t = CurrentTerms();
   return SumProjections(t.calc, t.obs, nullptr, weighted ? t.weight : nullptr, t.count);
 }

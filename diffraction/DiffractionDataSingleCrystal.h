@@ -100,8 +100,7 @@ class DiffractionDataSingleCrystal : public ScatteringData {
   void InitOptions();
   void InitRefParList();
   // Sum w (calc - obs)^2 and sum w obs^2 over the current terms, and the two
-  // sums of the scale fit, sum w calc obs and sum w calc^2 (w = 1 unweighted);
-  // each first brings the calculated intensities up to date.
+  // sums of the scale fit, sum w calc obs and sum w calc^2 (w = 1 unweighted).
   ResidualSums SumResidualTerms(bool weighted) const;
   ProjectionSums SumScaleTerms(bool weighted) const;
   void RegisterEverywhere();

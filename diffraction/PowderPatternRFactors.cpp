@@ -21,22 +21,24 @@ constexpr float kMinRelativeSigma = 0.001f;
 constexpr float kSingularPivot = 1e-6f;
 
 // sqrt(num / den), and 0 when there is nothing to compare against.
-float RatioRoot(const double num, const double den) { return den > 0 ? static_cast<float>(std::sqrt(num / den)) : 0.0f; }
+float RatioRoot(const double num, const double den) {
+  return den > 0 ? static_cast<float>(std::sqrt(num / den)) : 0.0f;
+}
 
 // The normal equations of the scales of p components, row(a) giving the values
 // of component a: M(a,b) = sum w c_a c_b and B(a) = sum w c_a (o - g), from
 // sum(x, y, g) = {sum w x (y - g), sum w x^2} over the terms fitted.
 template <class Row, class Sum>
-void FillNormalEquations(CrystMatrix<float>& m, CrystMatrix<float>& b, const long p, const float* obs,
+void FillNormalEquations(CrystMatrix<float>& normal, CrystMatrix<float>& rhs, const long p, const float* obs,
                          const float* background, const Row& row, const Sum& sum) {
   for (long a = 0; a < p; ++a) {
     const ProjectionSums own = sum(row(a), obs, background);
-    m(a, a) = static_cast<float>(own.square);
-    b(a) = static_cast<float>(own.cross);
-    for (long c = a + 1; c < p; ++c) {
-      const float coupling = static_cast<float>(sum(row(a), row(c), nullptr).cross);
-      m(a, c) = coupling;
-      m(c, a) = coupling;
+    normal(a, a) = static_cast<float>(own.square);
+    rhs(a) = static_cast<float>(own.cross);
+    for (long b = a + 1; b < p; ++b) {
+      const float coupling = static_cast<float>(sum(row(a), row(b), nullptr).cross);
+      normal(a, b) = coupling;
+      normal(b, a) = coupling;
     }
   }
 }

@@ -75,18 +75,20 @@ TEST(AgreementSums, MatchTheSumsInDoubleForEveryLengthAndForm) {
 }
 
 TEST(AgreementSums, ReadNothingPastTheLastTerm) {
-  // Each run of values ends on a page boundary only under the sanitizer; here
-  // the values past the end are poison that would show in every sum.
+  // Values past the end are poison that would show in every sum; without them
+  // the vectors end at the last term, where the sanitizer build sees any read.
   for (const long n : {1L, 5L, 16L, 21L}) {
-    SCOPED_TRACE(n);
-    std::vector<float> x(n + 32, 1e30f), y(n + 32, 1e30f), w(n + 32, 1e30f);
-    for (long i = 0; i < n; ++i) x[i] = 2, y[i] = 1, w[i] = 3;
-    const ResidualSums r = SumResiduals(x.data(), y.data(), w.data(), n);
-    EXPECT_EQ(r.residual, 3.0 * n);
-    EXPECT_EQ(r.observed, 3.0 * n);
-    const ProjectionSums p = SumProjections(x.data(), y.data(), y.data(), w.data(), n);
-    EXPECT_EQ(p.cross, 0.0);
-    EXPECT_EQ(p.square, 12.0 * n);
+    for (const long slack : {0L, 32L}) {
+      SCOPED_TRACE(testing::Message() << n << " terms, " << slack << " after them");
+      std::vector<float> x(n + slack, 1e30f), y(n + slack, 1e30f), w(n + slack, 1e30f);
+      for (long i = 0; i < n; ++i) x[i] = 2, y[i] = 1, w[i] = 3;
+      const ResidualSums r = SumResiduals(x.data(), y.data(), w.data(), n);
+      EXPECT_EQ(r.residual, 3.0 * n);
+      EXPECT_EQ(r.observed, 3.0 * n);
+      const ProjectionSums p = SumProjections(x.data(), y.data(), y.data(), w.data(), n);
+      EXPECT_EQ(p.cross, 0.0);
+      EXPECT_EQ(p.square, 12.0 * n);
+    }
   }
 }
 
