@@ -129,9 +129,9 @@ QUILLMAR_SUM_ENTRY ResidualSums SumResiduals(const float* calc, const float* obs
   ResidualSums sums;
   const float* const inputs[] = {calc, obs, weight};
   if (weight != nullptr)
-    SumTerms<ResidualTerms<true>>(inputs, n, sums.residual, sums.observed);
+    SumTerms<ResidualTerms<true>>(inputs, n, sums.first, sums.second);
   else
-    SumTerms<ResidualTerms<false>>(inputs, n, sums.residual, sums.observed);
+    SumTerms<ResidualTerms<false>>(inputs, n, sums.first, sums.second);
   return sums;
 }
 
@@ -142,14 +142,14 @@ QUILLMAR_SUM_ENTRY ProjectionSums SumProjections(const float* x, const float* y,
   const float* const plain[] = {x, y, weight};
   if (g != nullptr) {
     if (weight != nullptr)
-      SumTerms<ProjectionTerms<true, true>>(subtracted, n, sums.cross, sums.square);
+      SumTerms<ProjectionTerms<true, true>>(subtracted, n, sums.first, sums.second);
     else
-      SumTerms<ProjectionTerms<false, true>>(subtracted, n, sums.cross, sums.square);
+      SumTerms<ProjectionTerms<false, true>>(subtracted, n, sums.first, sums.second);
   } else {
     if (weight != nullptr)
-      SumTerms<ProjectionTerms<true, false>>(plain, n, sums.cross, sums.square);
+      SumTerms<ProjectionTerms<true, false>>(plain, n, sums.first, sums.second);
     else
-      SumTerms<ProjectionTerms<false, false>>(plain, n, sums.cross, sums.square);
+      SumTerms<ProjectionTerms<false, false>>(plain, n, sums.first, sums.second);
   }
   return sums;
 }

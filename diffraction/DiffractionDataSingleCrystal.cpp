@@ -286,28 +286,19 @@ ProjectionSums DiffractionDataSingleCrystal::SumScaleTerms(const bool weighted) 
   return SumProjections(t.calc, t.obs, nullptr, weighted ? t.weight : nullptr, t.count);
 }
 
-namespace {
-
-// Nothing observed to compare with: report no disagreement rather than 0/0.
-float AgreementFactor(const ResidualSums& sums) {
-  return sums.observed > 0 ? static_cast<float>(std::sqrt(sums.residual / sums.observed)) : 0.0f;
-}
-
-}  // namespace
-
 float DiffractionDataSingleCrystal::R() const {
   RequireObservedData("DiffractionData::R() Cannot compute R !          There is no observed data !");
-  return AgreementFactor(SumResidualTerms(false));
+  return SumResidualTerms(false).RFactor();
 }
 
 float DiffractionDataSingleCrystal::Rw() const {
   RequireObservedData("DiffractionData::Rw() Cannot compute Rw !          There is no observed data !");
-  return AgreementFactor(SumResidualTerms(true));
+  return SumResidualTerms(true).RFactor();
 }
 
 float DiffractionDataSingleCrystal::Chi2() const {
   RequireObservedData("DiffractionData::Chi2() Cannot compute Chi^2 !          There is no observed data !");
-  return static_cast<float>(SumResidualTerms(true).residual);
+  return static_cast<float>(SumResidualTerms(true).Residual());
 }
 
 void DiffractionDataSingleCrystal::ScaleBy(float factor) {
@@ -326,14 +317,14 @@ void DiffractionDataSingleCrystal::FitScaleFactorForR() {
   RequireObservedData("DiffractionData::FitScaleFactorForR() Cannot compute R          or scale factor: there is no "
                       "observed data !");
   const ProjectionSums sums = SumScaleTerms(false);
-  ScaleBy(static_cast<float>(sums.cross / sums.square));
+  ScaleBy(static_cast<float>(sums.Cross() / sums.Square()));
 }
 
 void DiffractionDataSingleCrystal::FitScaleFactorForRw() {
   RequireObservedData("DiffractionData::FitScaleFactorForRw() Cannot compute Rw          or scale factor: there is "
                       "no observed data !");
   const ProjectionSums sums = SumScaleTerms(true);
-  ScaleBy(static_cast<float>(sums.cross / sums.square));
+  ScaleBy(static_cast<float>(sums.Cross() / sums.Square()));
 }
 
 float DiffractionDataSingleCrystal::GetBestRFactor() {

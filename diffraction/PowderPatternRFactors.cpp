@@ -20,11 +20,6 @@ constexpr float kMinRelativeSigma = 0.001f;
 // taken as zero: the components cannot be told apart.
 constexpr float kSingularPivot = 1e-6f;
 
-// sqrt(num / den), and 0 when there is nothing to compare against.
-float RatioRoot(const double num, const double den) {
-  return den > 0 ? static_cast<float>(std::sqrt(num / den)) : 0.0f;
-}
-
 // The normal equations of the scales of p components, row(a) giving the values
 // of component a: M(a,b) = sum w c_a c_b and B(a) = sum w c_a (o - g), from
 // sum(x, y, g) = {sum w x (y - g), sum w x^2} over the terms fitted.
@@ -33,10 +28,10 @@ void FillNormalEquations(CrystMatrix<float>& normal, CrystMatrix<float>& rhs, co
                          const float* background, const Row& row, const Sum& sum) {
   for (long a = 0; a < p; ++a) {
     const ProjectionSums own = sum(row(a), obs, background);
-    normal(a, a) = static_cast<float>(own.square);
-    rhs(a) = static_cast<float>(own.cross);
+    normal(a, a) = static_cast<float>(own.Square());
+    rhs(a) = static_cast<float>(own.Cross());
     for (long b = a + 1; b < p; ++b) {
-      const float coupling = static_cast<float>(sum(row(a), row(b), nullptr).cross);
+      const float coupling = static_cast<float>(sum(row(a), row(b), nullptr).Cross());
       normal(a, b) = coupling;
       normal(b, a) = coupling;
     }
@@ -131,7 +126,7 @@ float PowderPattern::RFromPoints(const bool weighted) const {
     const long first = mSelectedPointRanges(2 * r), end = mSelectedPointRanges(2 * r + 1);
     sums += SumResiduals(c + first, o + first, w ? w + first : nullptr, end - first);
   }
-  return RatioRoot(sums.residual, sums.observed);
+  return sums.RFactor();
 }
 
 void PowderPattern::SumOverIntervals(const CrystVector<float>& v, float* sums) const {
@@ -159,9 +154,9 @@ float PowderPattern::RFromIntervals(const bool weighted) const {
   const long nb = mIntegratedPatternMin.GetSize();
   mIntegratedCalc.Resize(nb);
   SumOverIntervals(mPowderPatternCalc, mIntegratedCalc.GetData());
-  const ResidualSums sums = SumResiduals(mIntegratedCalc.GetData(), mIntegratedObs.GetData(),
-                                         weighted ? mIntegratedWeight.GetData() : nullptr, nb);
-  return RatioRoot(sums.residual, sums.observed);
+  return SumResiduals(mIntegratedCalc.GetData(), mIntegratedObs.GetData(),
+                      weighted ? mIntegratedWeight.GetData() : nullptr, nb)
+      .RFactor();
 }
 
 // ---- Integration intervals ---------------------------------------------------

@@ -61,15 +61,15 @@ TEST(AgreementSums, MatchTheSumsInDoubleForEveryLengthAndForm) {
       const double tolerance = n > 1000 ? 1e-6 : 3e-7;
       const DoubleSums expected = SumInDouble(calc, obs, &background, w, n);
       const ResidualSums r = SumResiduals(calc.data(), obs.data(), wData, n);
-      ExpectRelativelyNear(r.residual, expected.residual, tolerance, "residual");
-      ExpectRelativelyNear(r.observed, expected.observed, tolerance, "observed");
+      ExpectRelativelyNear(r.Residual(), expected.residual, tolerance, "residual");
+      ExpectRelativelyNear(r.Observed(), expected.observed, tolerance, "observed");
       const ProjectionSums p = SumProjections(calc.data(), obs.data(), background.data(), wData, n);
-      ExpectRelativelyNear(p.cross, expected.cross, tolerance, "cross, background taken out");
-      ExpectRelativelyNear(p.square, expected.square, tolerance, "square");
+      ExpectRelativelyNear(p.Cross(), expected.cross, tolerance, "cross, background taken out");
+      ExpectRelativelyNear(p.Square(), expected.square, tolerance, "square");
       const DoubleSums plain = SumInDouble(calc, obs, nullptr, w, n);
       const ProjectionSums q = SumProjections(calc.data(), obs.data(), nullptr, wData, n);
-      ExpectRelativelyNear(q.cross, plain.cross, tolerance, "cross");
-      ExpectRelativelyNear(q.square, plain.square, tolerance, "square without background");
+      ExpectRelativelyNear(q.Cross(), plain.cross, tolerance, "cross");
+      ExpectRelativelyNear(q.Square(), plain.square, tolerance, "square without background");
     }
   }
 }
@@ -83,11 +83,11 @@ TEST(AgreementSums, ReadNothingPastTheLastTerm) {
       std::vector<float> x(n + slack, 1e30f), y(n + slack, 1e30f), w(n + slack, 1e30f);
       for (long i = 0; i < n; ++i) x[i] = 2, y[i] = 1, w[i] = 3;
       const ResidualSums r = SumResiduals(x.data(), y.data(), w.data(), n);
-      EXPECT_EQ(r.residual, 3.0 * n);
-      EXPECT_EQ(r.observed, 3.0 * n);
+      EXPECT_EQ(r.Residual(), 3.0 * n);
+      EXPECT_EQ(r.Observed(), 3.0 * n);
       const ProjectionSums p = SumProjections(x.data(), y.data(), y.data(), w.data(), n);
-      EXPECT_EQ(p.cross, 0.0);
-      EXPECT_EQ(p.square, 12.0 * n);
+      EXPECT_EQ(p.Cross(), 0.0);
+      EXPECT_EQ(p.Square(), 12.0 * n);
     }
   }
 }
