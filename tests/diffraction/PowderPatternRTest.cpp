@@ -400,10 +400,6 @@ TEST(PowderPatternR, CostFunctionsAndTheLeastSquaresInterface) {
   EXPECT_EQ(&pattern->GetLSQWeight(0), &pattern->GetPowderPatternWeight());
 }
 
-}  // namespace
-
-namespace {
-
 // ---- A million points
 
 // The oracle: the best scale and the R factors of one phase over a background,
