@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "diffraction/AgreementSums.h"
 #include "diffraction/ScatteringData.h"
 #include "refinable/QuillmarException.h"
 
@@ -182,12 +183,11 @@ void AccumulateComponent(CrystVector<float>& target, const CrystVector<float>& s
                          const long used, const bool assign) {
   const long nb = std::min(used, source.GetSize());
   float* const out = target.GetData();
-  const float* const in = source.GetData();
   if (assign) {
-    for (long i = 0; i < nb; ++i) out[i] = factor * in[i];
+    SetScaled(out, source.GetData(), factor, nb);
     std::fill(out + nb, out + used, 0.0f);
   } else {
-    for (long i = 0; i < nb; ++i) out[i] += factor * in[i];
+    AddScaled(out, source.GetData(), factor, nb);
   }
 }
 
@@ -214,7 +214,7 @@ void PowderPattern::CalcPowderPattern() const {
   bool hasBackground = false;
   for (long j = 0; j < nbComponent; ++j) {
     const PowderPatternComponent& component = mPowderPatternComponentRegistry.GetObj(j);
-    const CrystVector<float>& values = component.GetPowderPatternCalc();
+    const CrystVector<float>& values = component.GetLastPowderPatternCalc();
     const float scale = component.IsScalable() ? mScaleFactor(j) : 1.0f;
     AccumulateComponent(mPowderPatternCalc, values, scale, used, j == 0);
     if (component.IsScalable()) continue;
