@@ -106,11 +106,14 @@ float PowderPattern::Get2ThetaCorr(const float tth) const {
 // that is not finite) gives an index far outside it, never one that the cast
 // to long cannot hold; no grid has more than ten million points.
 long PowderPattern::Get2ThetaCorrPixel(const float tth) const {
+  return SaturatedGridIndex((static_cast<double>(Get2ThetaCorr(tth)) - m2ThetaMin) / m2ThetaStep);
+}
+
+long PowderPattern::SaturatedGridIndex(const double position) {
   constexpr double kFarOutside = 1e12;
-  const double pixel = (static_cast<double>(Get2ThetaCorr(tth)) - m2ThetaMin) / m2ThetaStep;
-  if (!(pixel > -kFarOutside)) return -static_cast<long>(kFarOutside);  // not a number, too: outside
-  if (pixel > kFarOutside) return static_cast<long>(kFarOutside);
-  return static_cast<long>(pixel);
+  if (!(position > -kFarOutside)) return -static_cast<long>(kFarOutside);  // not a number, too: outside
+  if (position > kFarOutside) return static_cast<long>(kFarOutside);
+  return static_cast<long>(position);
 }
 
 void PowderPattern::AddExcludedRegion(const float min2Theta, const float max2Theta) {

@@ -91,6 +91,9 @@ class PowderPattern : public RefinableObj {
   // The point index of the corrected position, truncated toward zero; may be
   // negative or past the last point: callers clip.
   long Get2ThetaCorrPixel(float tth) const;
+  // A fractional grid position as a point index; positions far off the grid
+  // (or not a number) give an index far outside it, never an overflow.
+  static long SaturatedGridIndex(double position);
   float Get2ThetaZero() const { return m2ThetaZero; }
   float Get2ThetaDisplacement() const { return m2ThetaDisplacement; }
   float Get2ThetaTransparency() const { return m2ThetaTransparency; }

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "diffraction/AgreementSums.h"
+#include "diffraction/ObservedWeights.h"
 #include "diffraction/PowderPattern.h"
 
 namespace Quillmar {
@@ -85,8 +86,8 @@ void PowderPattern::UpdateSelectedPoints() const {
   long cursor = 0;  // first point not yet placed in a range or a region
   // Regions are sorted by lower bound, so one pass builds the gaps of their union.
   for (long r = 0; r < nbRegion && cursor < limit; ++r) {
-    const long lo = static_cast<long>(std::floor((mExcludedRegionMin2Theta(r) - m2ThetaMin) / m2ThetaStep));
-    const long hi = static_cast<long>(std::ceil((mExcludedRegionMax2Theta(r) - m2ThetaMin) / m2ThetaStep));
+    const long lo = SaturatedGridIndex(std::floor((double{mExcludedRegionMin2Theta(r)} - m2ThetaMin) / m2ThetaStep));
+    const long hi = SaturatedGridIndex(std::ceil((double{mExcludedRegionMax2Theta(r)} - m2ThetaMin) / m2ThetaStep));
     if (lo > cursor) {
       mSelectedPointRanges(2 * nbRange) = cursor;
       mSelectedPointRanges(2 * nbRange + 1) = std::min(lo, limit);
@@ -298,10 +299,11 @@ void PowderPattern::PrepareIntegratedRfactor() const {
   for (long i = 0; i < nbKept; ++i) {
     double variance = 0;
     for (long p = mIntegratedPatternMin(i); p <= mIntegratedPatternMax(i); ++p) {
-      const float s = largestSigma > 0 ? std::max(std::fabs(mPowderPatternObsSigma(p)), floor) : 1.0f;
+      const double s = largestSigma > 0 ? std::max(std::fabs(mPowderPatternObsSigma(p)), floor) : 1.0f;
       variance += s * s;
     }
-    mIntegratedWeight(i) = static_cast<float>(1 / variance);
+    // Sigmas so small that the inverse overflows must not weigh infinitely.
+    mIntegratedWeight(i) = WeightFromVariance(variance);
   }
   mClockIntegratedFactorsPrep.Click();
 }

@@ -309,6 +309,20 @@ TEST(PowderPatternR, IntegratedWeightsUseTheFlooredSigmas) {
   EXPECT_FLOAT_EQ(noSigma->GetIntegratedWeight()(0), 1 / 3.0f);
 }
 
+// Counts so small that the inverse of their variance overflows a float, and an
+// excluded region reaching far past the grid: every weight stays finite and the
+// region's end is an index far outside the grid, not an overflow.
+TEST(PowderPatternR, TinySigmasAndRegionsFarOffTheGridStayFinite) {
+  auto pattern = MakePattern(10, 0.05f, Vector({1e-40f, 1e-40f, 1e-40f}));
+  AddPhase(*pattern, "phase", Vector({1, 1, 1})).SetLimits(Indices({0}), Indices({2}));
+  pattern->PrepareIntegratedRfactor();
+  ASSERT_EQ(pattern->GetIntegratedWeight().GetSize(), 1);
+  EXPECT_TRUE(std::isfinite(pattern->GetIntegratedWeight()(0)));
+  EXPECT_GT(pattern->GetIntegratedWeight()(0), 0);
+  pattern->AddExcludedRegion(10.06f * kDegToRad, 1e30f);
+  EXPECT_TRUE(std::isfinite(pattern->GetCostFunctionValue(1)));
+}
+
 TEST(PowderPatternR, IntegratedFitsAndFactorsUseTheIntervalSums) {
   CrystVector<float> background(kN);
   background = 4;
