@@ -14,13 +14,30 @@ namespace Quillmar {
 void AddPhaseTermsExact(const float* h, const float* k, const float* l, long n, float x, float y, float z, float w,
                         float* re, float* im);
 
-// From the tables, with the position quantised to 1/10000 of the cell edge
-// (ix = trunc(10000 x) and so on) and the phase to 1/10000 of a turn. The
-// indices are given reduced modulo the table length (in [0, 10000)), and so are
-// ix, iy, iz here: the table position is then the true modulo of
-// h ix + k iy + l iz for any indices and positions.
-void AddPhaseTermsTabulated(const int* h, const int* k, const int* l, long n, long ix, long iy, long iz, float w,
-                            float* re, float* im);
+// The Miller indices as the tabulated sums take them: each reduced modulo the
+// table length into [-5000, 5000) (whole numbers, exact as floats), and whether
+// all of them are small enough for the table position to be formed exactly in
+// single precision, which makes the tabulated sums as cheap as the exact ones.
+struct TableIndices {
+  const float* h = nullptr;
+  const float* k = nullptr;
+  const float* l = nullptr;
+  bool formedInSinglePrecision = false;
+};
+
+float ReduceIndexForTables(long index);
+// For indices reduced as above.
+bool AreTablePositionsExactInSinglePrecision(const float* h, const float* k, const float* l, long n);
+
+// With the tables' quantisation: the position cut to 1/10000 of the cell edge
+// (ix = trunc(10000 x) and so on) and the phase to the table position
+// (h ix + k iy + l iz) mod 10000, a true modulo for any indices and positions.
+// Each term is the table's entry at that position, cos and sin of
+// 2 pi position / 10000; it is evaluated, to float precision, by the
+// polynomial of the exact sums rather than read, because on the processors
+// this runs on a vectorised polynomial is faster than any table read.
+void AddPhaseTermsTabulated(const TableIndices& indices, long n, long ix, long iy, long iz, float w, float* re,
+                            float* im);
 
 }  // namespace Quillmar
 

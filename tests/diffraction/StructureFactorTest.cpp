@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diffraction/PhaseSums.h"
+#include "diffraction/TabulatedTrigonometry.h"
 #include "refinable/RandomGenerator.h"
 #include "tests/diffraction/DiffractionFixtures.h"
 #include "tests/diffraction/DirectSum.h"
@@ -317,27 +318,85 @@ TEST(StructureFactors, AnotherCrystalGivesItsOwnStructureFactors) {
   EXPECT_LT(after.crystal->GetClientRegistry().Find(after.data), 0);
 }
 
+Quillmar::TableIndices IndicesForTables(const float* h, const float* k, const float* l, int n, float* reduced) {
+  for (int i = 0; i < n; ++i) {
+    reduced[i] = Quillmar::ReduceIndexForTables(static_cast<long>(h[i]));
+    reduced[n + i] = Quillmar::ReduceIndexForTables(static_cast<long>(k[i]));
+    reduced[2 * n + i] = Quillmar::ReduceIndexForTables(static_cast<long>(l[i]));
+  }
+  Quillmar::TableIndices indices;
+  indices.h = reduced, indices.k = reduced + n, indices.l = reduced + 2 * n;
+  indices.formedInSinglePrecision = Quillmar::AreTablePositionsExactInSinglePrecision(indices.h, indices.k, indices.l, n);
+  return indices;
+}
+
 // The table position is the true modulo for any index and position, also where
-// h x + k y + l z is far below zero or beyond 32 bits.
+// h x + k y + l z is far below zero or beyond 32 bits: with the small indices of
+// ordinary lists, formed in single precision, and with indices beyond that.
 TEST(PhaseSums, TabulatedPhasesHoldForLargeIndicesAndFarPositions) {
-  const int n = 6;
-  const float h[n] = {1, -3, 250, -997, 40, 12}, k[n] = {0, 7, -310, 2, -45, 9}, l[n] = {0, -2, 18, 651, 39, -14};
-  int ht[n], kt[n], lt[n];
-  const auto reduce = [](float v) { return static_cast<int>(((static_cast<long>(v) % 10000) + 10000) % 10000); };
-  for (int i = 0; i < n; ++i) ht[i] = reduce(h[i]), kt[i] = reduce(k[i]), lt[i] = reduce(l[i]);
-  Quietly([] { Quillmar::ScatteringData::BuildSineCosineTables(); });
-  for (const long position : {-123456789L, -5000000L, -1L, 4321L, 98765432L, 3000000000L}) {
-    float re[n] = {}, im[n] = {};
-    Quillmar::AddPhaseTermsTabulated(ht, kt, lt, n, position, -position / 3, position / 7, 1, re, im);
-    for (int i = 0; i < n; ++i) {
-      // The phase in turns, exactly, from the integer positions.
-      const long double turns = (static_cast<long double>(h[i]) * position + k[i] * static_cast<long double>(-position / 3) +
-                                 l[i] * static_cast<long double>(position / 7)) / 10000;
-      const double angle = 2 * kPi * static_cast<double>(turns - std::floor(turns));
-      EXPECT_NEAR(re[i], std::cos(angle), 1e-6) << position << " " << i;
-      EXPECT_NEAR(im[i], std::sin(angle), 1e-6) << position << " " << i;
+  constexpr int n = 6;
+  const struct {
+    float h[n], k[n], l[n];
+    bool inSinglePrecision;
+  } cases[] = {
+      {{1, -3, 250, -997, 40, 1118}, {0, 7, -310, 2, -45, 9}, {0, -2, 18, 651, 39, -1118}, true},
+      {{4321, -2718, 1119, 9999, -123456, 5000}, {0, 7, -310, 2, -45, -5001}, {0, -2, 18, 651, 39, 20000}, false},
+  };
+  for (const auto& c : cases) {
+    float reduced[3 * n];
+    const Quillmar::TableIndices indices = IndicesForTables(c.h, c.k, c.l, n, reduced);
+    EXPECT_EQ(indices.formedInSinglePrecision, c.inSinglePrecision);
+    for (const long position : {-123456789L, -5000000L, -1L, 4321L, 98765432L, 3000000000L}) {
+      float re[n] = {}, im[n] = {};
+      Quillmar::AddPhaseTermsTabulated(indices, n, position, -position / 3, position / 7, 1, re, im);
+      for (int i = 0; i < n; ++i) {
+        // The phase in turns, exactly, from the integer positions.
+        const long double turns = (static_cast<long double>(c.h[i]) * position +
+                                   c.k[i] * static_cast<long double>(-position / 3) +
+                                   c.l[i] * static_cast<long double>(position / 7)) / 10000;
+        const double angle = 2 * kPi * static_cast<double>(turns - std::floor(turns));
+        EXPECT_NEAR(re[i], std::cos(angle), 1e-6) << position << " " << c.h[i];
+        EXPECT_NEAR(im[i], std::sin(angle), 1e-6) << position << " " << c.h[i];
+      }
     }
   }
+}
+
+// Every position of the tables gives their entry, whichever way the position
+// is formed: position i from (i / 100, i % 100, 0) at (100, 1, 0) (and at
+// positions whole turns away), and from the index i at (1, 0, 0).
+TEST(PhaseSums, TabulatedTermsAreTheTableEntries) {
+  constexpr int n = Quillmar::kTrigTableSize;
+  std::vector<float> h(n), k(n), l(n, 0), single(n), zero(n, 0), reduced(3 * n);
+  for (int i = 0; i < n; ++i) h[i] = static_cast<float>(i / 100), k[i] = static_cast<float>(i % 100);
+  for (int i = 0; i < n; ++i) single[i] = static_cast<float>(i);
+  const Quillmar::TableIndices small = IndicesForTables(h.data(), k.data(), l.data(), n, reduced.data());
+  std::vector<float> largeReduced(3 * n);
+  const Quillmar::TableIndices large = IndicesForTables(single.data(), zero.data(), zero.data(), n, largeReduced.data());
+  ASSERT_TRUE(small.formedInSinglePrecision);
+  ASSERT_FALSE(large.formedInSinglePrecision);
+  const float* cosines = nullptr;
+  const float* sines = nullptr;
+  Quietly([&] { cosines = Quillmar::TabulatedCosines(), sines = Quillmar::TabulatedSines(); });
+
+  const auto expectTable = [&](const Quillmar::TableIndices& indices, long ix, long iy, const char* how) {
+    std::vector<float> re(n, 0), im(n, 0), reCentric(n, 0);
+    Quillmar::AddPhaseTermsTabulated(indices, n, ix, iy, 0, 1, re.data(), im.data());
+    Quillmar::AddPhaseTermsTabulated(indices, n, ix, iy, 0, 1, reCentric.data(), nullptr);
+    for (int i = 0; i < n; ++i) {
+      // The entries are the float cosine and sine of a float angle, which is
+      // up to 2.4e-7 away from 2 pi i / 10000; the sums are closer to that.
+      ASSERT_NEAR(re[i], cosines[i], 3e-7) << how << " " << i;
+      ASSERT_NEAR(im[i], sines[i], 3e-7) << how << " " << i;
+      ASSERT_NEAR(re[i], std::cos(2 * kPi * i / n), 1e-7) << how << " " << i;
+      ASSERT_NEAR(im[i], std::sin(2 * kPi * i / n), 1e-7) << how << " " << i;
+      ASSERT_EQ(reCentric[i], re[i]) << how << " " << i;
+    }
+  };
+  expectTable(small, 100, 1, "in single precision");
+  expectTable(small, 100 + 7 * 10000L, 1 - 3 * 10000L, "in single precision, whole turns away");
+  expectTable(large, 1, 0, "in integers");
+  expectTable(large, 1 - 12345 * 10000L, 5, "in integers, whole turns away");
 }
 
 TEST(PhaseSums, ExactPhasesAreGoodToFloatPrecision) {
