@@ -30,31 +30,34 @@ constexpr int kQuarterTurn = kTrigTableSize / 4;
 // that single precision holds exactly, product and sum alike.
 constexpr float kLargestSinglePrecisionIndex = 1118;
 
-// sin and cos on [-pi/4, pi/4], minimax polynomials good to about 1e-7.
+// sin and cos on [-pi/4, pi/4] (and a little beyond), minimax polynomials good
+// to about 1e-7.
 QUILLMAR_PHASE_LOOP float SinQuarter(float a, float a2) {
   return a + a * a2 * (-1.6666654611e-1f + a2 * (8.3321608736e-3f + a2 * -1.9515295891e-4f));
 }
 QUILLMAR_PHASE_LOOP float CosQuarter(float a2) {
-  return 1.0f - 0.5f * a2 + a2 * a2 * (4.166664568298827e-2f + a2 * (-1.388731625493765e-3f + a2 * 2.443315711809948e-5f));
+  return 1.0f + a2 * (-0.5f + a2 * (4.166664568298827e-2f + a2 * (-1.388731625493765e-3f + a2 * 2.443315711809948e-5f)));
 }
 
 struct CosSin {
   float cos, sin;
 };
 
-// cos and sin of q pi/2 + a, for |a| up to a little beyond pi/4, with q given
-// by its two lowest bits. Selected and negated by bit operations, so that the
-// loop has no branch: cos(q pi/2 + a) is c, -s, -c, s and sin(q pi/2 + a) is
-// s, c, -s, -c for quadrants 0 to 3.
+// cos and sin of q pi/2 + a, with q given by its two lowest bits: c, -s, -c, s
+// and s, c, -s, -c for quadrants 0 to 3. Selected and negated by shifts and
+// bit operations, with a single constant, so that the loop has no branch and
+// its constants stay in registers.
 QUILLMAR_PHASE_LOOP CosSin CosSinFromQuadrant(std::uint32_t quadrant, float a) {
+  constexpr std::uint32_t kSignBit = 0x80000000u;
   const float a2 = a * a;
   const std::uint32_t s = std::bit_cast<std::uint32_t>(SinQuarter(a, a2));
   const std::uint32_t c = std::bit_cast<std::uint32_t>(CosQuarter(a2));
-  const std::uint32_t odd = 0u - (quadrant & 1u);
-  const std::uint32_t cosSign = ((quadrant + 1u) & 2u) << 30;
-  const std::uint32_t sinSign = (quadrant & 2u) << 30;
-  return {std::bit_cast<float>(((c & ~odd) | (s & odd)) ^ cosSign),
-          std::bit_cast<float>(((s & ~odd) | (c & odd)) ^ sinSign)};
+  // All ones in odd quadrants, where sine and cosine trade places.
+  const std::uint32_t odd = static_cast<std::uint32_t>(static_cast<std::int32_t>(quadrant << 31) >> 31);
+  const std::uint32_t swap = (c ^ s) & odd;
+  const std::uint32_t cosSign = ((quadrant << 31) ^ (quadrant << 30)) & kSignBit;  // quadrants 1 and 2
+  const std::uint32_t sinSign = (quadrant << 30) & kSignBit;                       // quadrants 2 and 3
+  return {std::bit_cast<float>(c ^ swap ^ cosSign), std::bit_cast<float>(s ^ swap ^ sinSign)};
 }
 
 // The phase h x + k y + l z counted in units of 1/kUnitsPerTurn of a turn:
