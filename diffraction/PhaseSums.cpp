@@ -1,8 +1,10 @@
 #include "diffraction/PhaseSums.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "diffraction/TabulatedTrigonometry.h"
 
@@ -24,11 +26,9 @@ constexpr float kTwoPi = 6.28318530718f;
 constexpr float kRoundingShift = 12582912.0f;
 // The table positions of a quarter turn.
 constexpr int kQuarterTurn = kTrigTableSize / 4;
-// With every reduced index at most this and every reduced position at most
-// kTrigTableSize / 2 in magnitude, h ix + k iy + l iz and every partial sum of
-// it stay below 2^24 (3 x 1118 x 5000 + kQuarterTurn < 2^24): whole numbers
-// that single precision holds exactly, product and sum alike.
-constexpr float kLargestSinglePrecisionIndex = 1118;
+// Table positions below this in magnitude are whole numbers that single
+// precision holds exactly, with room for the quarter turn taken off.
+constexpr long kSinglePrecisionLimit = (1L << 24) - (1L << 11);
 
 // sin and cos on [-pi/4, pi/4] (and a little beyond), minimax polynomials good
 // to about 1e-7.
@@ -85,9 +85,9 @@ QUILLMAR_PHASE_LOOP void AddPhaseUnits(const float* __restrict h, const float* _
 // single precision, which may miss the nearest by one and leave a remainder a
 // few positions beyond an eighth of a turn, where the polynomials still hold.
 template <bool kWithSines>
-QUILLMAR_PHASE_LOOP void AddTablePositionsInIntegers(const float* __restrict h, const float* __restrict k,
-                                                     const float* __restrict l, long n, int x, int y, int z, float w,
-                                                     float* __restrict re, float* __restrict im) {
+QUILLMAR_PHASE_LOOP void AddIntegerTablePositions(const float* __restrict h, const float* __restrict k,
+                                                  const float* __restrict l, long n, int x, int y, int z, float w,
+                                                  float* __restrict re, float* __restrict im) {
   for (long i = 0; i < n; ++i) {
     const int position = static_cast<int>(h[i]) * x + static_cast<int>(k[i]) * y + static_cast<int>(l[i]) * z;
     const float shifted = static_cast<float>(position) * (4.0f / kTrigTableSize) + kRoundingShift;
@@ -99,23 +99,38 @@ QUILLMAR_PHASE_LOOP void AddTablePositionsInIntegers(const float* __restrict h, 
   }
 }
 
-// Into [-kTrigTableSize / 2, kTrigTableSize / 2).
+// Into [-kTrigTableSize / 2, kTrigTableSize / 2). Without branches, which
+// positions falling on either side at random would mispredict: the sign of a
+// difference, spread over all bits by the arithmetic shift, masks the step.
 long ReduceModTable(long value) {
-  const long half = kTrigTableSize / 2;
-  const long r = value % kTrigTableSize;  // within (-kTrigTableSize, kTrigTableSize)
-  return (r + kTrigTableSize + half) % kTrigTableSize - half;
+  constexpr long kHalf = kTrigTableSize / 2;
+  long r = value % kTrigTableSize;          // within (-kTrigTableSize, kTrigTableSize)
+  r += (r >> 63) & kTrigTableSize;          // within [0, kTrigTableSize)
+  r -= ((kHalf - 1 - r) >> 63) & kTrigTableSize;  // a step down from kHalf on
+  return r;
+}
+
+bool AreWithin(long bound, long x, long y, long z) {
+  return x <= bound && x >= -bound && y <= bound && y >= -bound && z <= bound && z >= -bound;
+}
+
+QUILLMAR_PHASE_ENTRY void AddTablePositionsInIntegers(const TableIndices& indices, long n, int x, int y, int z,
+                                                      float w, float* re, float* im) {
+  if (im != nullptr)
+    AddIntegerTablePositions<true>(indices.h, indices.k, indices.l, n, x, y, z, w, re, im);
+  else
+    AddIntegerTablePositions<false>(indices.h, indices.k, indices.l, n, x, y, z, w, re, nullptr);
 }
 
 }  // namespace
 
 float ReduceIndexForTables(long index) { return static_cast<float>(ReduceModTable(index)); }
 
-bool AreTablePositionsExactInSinglePrecision(const float* h, const float* k, const float* l, long n) {
-  for (long i = 0; i < n; ++i)
-    if (std::fabs(h[i]) > kLargestSinglePrecisionIndex || std::fabs(k[i]) > kLargestSinglePrecisionIndex ||
-        std::fabs(l[i]) > kLargestSinglePrecisionIndex)
-      return false;
-  return true;
+long LargestSinglePrecisionPosition(const float* h, const float* k, const float* l, long n) {
+  float largestSum = 0;
+  for (long i = 0; i < n; ++i) largestSum = std::max(largestSum, std::fabs(h[i]) + std::fabs(k[i]) + std::fabs(l[i]));
+  if (largestSum == 0) return std::numeric_limits<long>::max();
+  return static_cast<long>(static_cast<double>(kSinglePrecisionLimit) / largestSum);
 }
 
 QUILLMAR_PHASE_ENTRY void AddPhaseTermsExact(const float* h, const float* k, const float* l, long n, float x, float y,
@@ -128,20 +143,21 @@ QUILLMAR_PHASE_ENTRY void AddPhaseTermsExact(const float* h, const float* k, con
 
 QUILLMAR_PHASE_ENTRY void AddPhaseTermsTabulated(const TableIndices& indices, long n, long ix, long iy, long iz,
                                                  float w, float* re, float* im) {
-  const int x = static_cast<int>(ReduceModTable(ix)), y = static_cast<int>(ReduceModTable(iy)),
-            z = static_cast<int>(ReduceModTable(iz));
-  const float *h = indices.h, *k = indices.k, *l = indices.l;
-  if (indices.formedInSinglePrecision) {
-    const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
-    if (im != nullptr)
-      AddPhaseUnits<true, kTrigTableSize>(h, k, l, n, fx, fy, fz, w, re, im);
-    else
-      AddPhaseUnits<false, kTrigTableSize>(h, k, l, n, fx, fy, fz, w, re, nullptr);
-  } else if (im != nullptr) {
-    AddTablePositionsInIntegers<true>(h, k, l, n, x, y, z, w, re, im);
-  } else {
-    AddTablePositionsInIntegers<false>(h, k, l, n, x, y, z, w, re, nullptr);
+  const long bound = indices.largestSinglePrecisionPosition;
+  if (!AreWithin(bound, ix, iy, iz)) {
+    // The same table positions, from smaller numbers.
+    ix = ReduceModTable(ix), iy = ReduceModTable(iy), iz = ReduceModTable(iz);
+    if (!AreWithin(bound, ix, iy, iz)) {
+      AddTablePositionsInIntegers(indices, n, static_cast<int>(ix), static_cast<int>(iy), static_cast<int>(iz), w, re,
+                                  im);
+      return;
+    }
   }
+  const float x = static_cast<float>(ix), y = static_cast<float>(iy), z = static_cast<float>(iz);
+  if (im != nullptr)
+    AddPhaseUnits<true, kTrigTableSize>(indices.h, indices.k, indices.l, n, x, y, z, w, re, im);
+  else
+    AddPhaseUnits<false, kTrigTableSize>(indices.h, indices.k, indices.l, n, x, y, z, w, re, nullptr);
 }
 
 }  // namespace Quillmar

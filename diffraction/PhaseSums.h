@@ -15,19 +15,21 @@ void AddPhaseTermsExact(const float* h, const float* k, const float* l, long n, 
                         float* re, float* im);
 
 // The Miller indices as the tabulated sums take them: each reduced modulo the
-// table length into [-5000, 5000) (whole numbers, exact as floats), and whether
-// all of them are small enough for the table position to be formed exactly in
-// single precision, which makes the tabulated sums as cheap as the exact ones.
+// table length into [-5000, 5000) (whole numbers, exact as floats), and the
+// largest magnitude of ix, iy and iz below which every table position
+// h ix + k iy + l iz is formed exactly in single precision, which makes the
+// tabulated sums as cheap as the exact ones; beyond it they are formed in
+// integers.
 struct TableIndices {
   const float* h = nullptr;
   const float* k = nullptr;
   const float* l = nullptr;
-  bool formedInSinglePrecision = false;
+  long largestSinglePrecisionPosition = 0;
 };
 
 float ReduceIndexForTables(long index);
 // For indices reduced as above.
-bool AreTablePositionsExactInSinglePrecision(const float* h, const float* k, const float* l, long n);
+long LargestSinglePrecisionPosition(const float* h, const float* k, const float* l, long n);
 
 // With the tables' quantisation: the position cut to 1/10000 of the cell edge
 // (ix = trunc(10000 x) and so on) and the phase to the table position

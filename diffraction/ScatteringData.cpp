@@ -165,8 +165,8 @@ void ScatteringData::PrepareHKLArrays() {
     mTableK(i) = ReduceIndexForTables(mIntK(i));
     mTableL(i) = ReduceIndexForTables(mIntL(i));
   }
-  mTablePositionsInSinglePrecision =
-      AreTablePositionsExactInSinglePrecision(mTableH.GetData(), mTableK.GetData(), mTableL.GetData(), mNbRefl);
+  mLargestSinglePrecisionPosition =
+      LargestSinglePrecisionPosition(mTableH.GetData(), mTableK.GetData(), mTableL.GetData(), mNbRefl);
   mNbReflUsed = mNbRefl;
   mClockHkl.Click();
 }

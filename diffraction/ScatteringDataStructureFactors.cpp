@@ -255,7 +255,7 @@ void ScatteringData::CalcGeomStructFactor(const ScatteringComponentList& compone
   tableIndices.h = mTableH.GetData();
   tableIndices.k = mTableK.GetData();
   tableIndices.l = mTableL.GetData();
-  tableIndices.formedInSinglePrecision = mTablePositionsInSinglePrecision;
+  tableIndices.largestSinglePrecisionPosition = mLargestSinglePrecisionPosition;
 
   for (int c = 0; c < components.GetNbComponent(); ++c) {
     const long p = powerOfComponent(c);
