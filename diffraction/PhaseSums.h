@@ -16,10 +16,10 @@ void AddPhaseTermsExact(const float* h, const float* k, const float* l, long n, 
 
 // The Miller indices as the tabulated sums take them: each reduced modulo the
 // table length into [-5000, 5000) (whole numbers, exact as floats), and the
-// largest magnitude of ix, iy and iz below which every table position
+// largest magnitude of ix, iy and iz up to which every table position
 // h ix + k iy + l iz is formed exactly in single precision, which makes the
-// tabulated sums as cheap as the exact ones; beyond it they are formed in
-// integers.
+// tabulated sums as cheap as the exact ones. Larger positions are reduced
+// modulo the table length first, and formed in integers if still too large.
 struct TableIndices {
   const float* h = nullptr;
   const float* k = nullptr;
@@ -36,8 +36,9 @@ long LargestSinglePrecisionPosition(const float* h, const float* k, const float*
 // (h ix + k iy + l iz) mod 10000, a true modulo for any indices and positions.
 // Each term is the table's entry at that position, cos and sin of
 // 2 pi position / 10000; it is evaluated, to float precision, by the
-// polynomial of the exact sums rather than read, because on the processors
-// this runs on a vectorised polynomial is faster than any table read.
+// polynomial of the exact sums rather than read, because a vectorised
+// polynomial costs less than reading a table at scattered positions (by
+// gathers or by single loads alike).
 void AddPhaseTermsTabulated(const TableIndices& indices, long n, long ix, long iy, long iz, float w, float* re,
                             float* im);
 
