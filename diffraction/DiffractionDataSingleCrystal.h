@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "diffraction/AgreementSums.h"
 #include "diffraction/Radiation.h"
 #include "diffraction/ScatteringData.h"
 
@@ -97,15 +98,12 @@ class DiffractionDataSingleCrystal : public ScatteringData {
     long count;
   };
 
-  // Single-precision sums over the terms, each added and rounded in turn:
-  // w(calc - obs)^2, w obs^2, w calc obs and w calc^2 (w = 1 unweighted).
-  struct AgreementSums {
-    float difference = 0, observed = 0, cross = 0, calculated = 0;
-  };
-
   void InitOptions();
   void InitRefParList();
-  AgreementSums SumTerms(bool weighted) const;
+  // Sum w (calc - obs)^2 and sum w obs^2 over the current terms, and the two
+  // sums of the scale fit, sum w calc obs and sum w calc^2 (w = 1 unweighted).
+  ResidualSums SumResidualTerms(bool weighted) const;
+  ProjectionSums SumScaleTerms(bool weighted) const;
   void RegisterEverywhere();
   void KeepObservedVectorsSized();
   void CalcIcalc() const;

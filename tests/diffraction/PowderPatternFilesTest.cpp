@@ -9,6 +9,7 @@
 
 #include "diffraction/PowderPatternFiles.h"
 #include "refinable/QuillmarException.h"
+#include "tests/support/FailureMessage.h"
 #include "tests/support/TestPaths.h"
 
 using namespace Quillmar;
@@ -48,23 +49,6 @@ const NamedReader kBackground{"Background",
 std::string WriteFile(const std::string& name, const std::string& text) {
   std::ofstream(name, std::ios::binary) << text;
   return name;
-}
-
-// Runs a read that must fail and returns the message the exception printed.
-std::string FailureMessage(const std::function<void()>& read) {
-  testing::internal::CaptureStdout();
-  bool refused = false;
-  try {
-    read();
-  } catch (const QuillmarException&) {
-    refused = true;
-  }
-  const std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(refused) << "the read returned instead of raising QuillmarException";
-  const std::string marker = "  Message: ";
-  const std::size_t start = printed.find(marker);
-  if (start == std::string::npos) return printed;
-  return printed.substr(start + marker.size(), printed.find('\n', start) - start - marker.size());
 }
 
 double LastTwoThetaDegrees(const ObservedPowderData& data) {

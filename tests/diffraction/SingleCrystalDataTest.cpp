@@ -134,6 +134,56 @@ TEST_F(SingleCrystal, ScaleFitWithNothingToFitKeepsThePreviousScale) {
   EXPECT_EQ(nothing->GetScaleFactor(), 2.0f);
 }
 
+// A million reflections: the best scale and R, Rw and chi^2 against the same
+// sums taken in double from the data set's own float intensities.
+TEST(SingleCrystalLargeData, AMillionReflectionsAreFittedAndComparedToFloatPrecision) {
+  auto crystal = MakeCrystal(50, 50, 50, "P1", {{"O", 0.1f, 0.2f, 0.3f}, {"Fe", 0.6f, 0.5f, 0.4f}});
+  auto data = MakeData(*crystal);
+  const long n = 1000000;
+  CrystVector<long> h(n), k(n), l(n);
+  for (long i = 0; i < n; ++i) {
+    h(i) = i % 100 - 50;
+    k(i) = (i / 100) % 100 - 50;
+    l(i) = i / 10000 + 1;
+  }
+  CrystVector<float> ones(n);
+  ones = 1.0f;
+  Captured([&] { data->SetHklIobsSigma(h, k, l, ones, ones); });
+  const CrystVector<float> icalc = data->GetIcalc();
+  ASSERT_EQ(data->GetNbReflBelowMaxSinThetaOvLambda(), n);
+  // Observed: 2.5 x calculated, off by up to 10 %; weights of counting statistics.
+  CrystVector<float> iobs(n), weight(n);
+  for (long i = 0; i < n; ++i) {
+    iobs(i) = 2.5f * icalc(i) * (1 + 0.1f * std::sin(0.71f * static_cast<float>(i)));
+    weight(i) = 1 / (1 + iobs(i));
+  }
+  data->SetIobs(iobs);
+  data->SetWeight(weight);
+  for (const bool weighted : {false, true}) {
+    SCOPED_TRACE(weighted ? "Rw" : "R");
+    double cross = 0, square = 0;
+    for (long i = 0; i < n; ++i) {
+      const double w = weighted ? weight(i) : 1;
+      cross += w * icalc(i) * iobs(i);
+      square += w * icalc(i) * static_cast<double>(icalc(i));
+    }
+    const double scale = cross / square;
+    double num = 0, den = 0;
+    for (long i = 0; i < n; ++i) {
+      const double w = weighted ? weight(i) : 1, d = scale * icalc(i) - iobs(i);
+      num += w * d * d;
+      den += w * iobs(i) * static_cast<double>(iobs(i));
+    }
+    data->SetScaleFactor(1);
+    const float cost = data->GetCostFunctionValue(weighted ? 1 : 0);
+    EXPECT_NEAR(data->GetScaleFactor(), scale, 1e-6 * scale);
+    EXPECT_NEAR(cost, std::sqrt(num / den), 1e-5 * std::sqrt(num / den));
+    if (weighted) {
+      EXPECT_NEAR(data->Chi2(), num, 1e-5 * num);
+    }
+  }
+}
+
 TEST_F(SingleCrystal, WeightsFromSigmaWithARelativeThreshold) {
   CrystVector<long> h(3), k(3), l(3);
   h = 1, k = 0, l = 0;
@@ -146,6 +196,24 @@ TEST_F(SingleCrystal, WeightsFromSigmaWithARelativeThreshold) {
   EXPECT_EQ(data->GetWeight()(0), 0.0f);
   EXPECT_FLOAT_EQ(data->GetWeight()(1), 0.25f);
   EXPECT_FLOAT_EQ(data->GetWeight()(2), 0.01f);
+}
+
+// A sigma so small that 1/sigma^2 overflows a float must not weigh infinitely.
+TEST(SingleCrystalWeights, TinySigmasGiveFiniteWeights) {
+  auto crystal = MakeCrystal(5, 5, 5, "P1", {{"O", 0.1f, 0.2f, 0.3f}});
+  auto data = MakeData(*crystal);
+  CrystVector<long> h(2), k(2), l(2);
+  h = 1, k = 0, l = 0;
+  h(1) = 2;
+  CrystVector<float> iobs(2), sigma(2);
+  iobs = 1e-30f;
+  sigma = 1e-30f;
+  Captured([&] { data->SetHklIobsSigma(h, k, l, iobs, sigma); });
+  data->SetWeightToInvSigma2(0);
+  for (long i = 0; i < 2; ++i) {
+    EXPECT_TRUE(std::isfinite(data->GetWeight()(i))) << i;
+    EXPECT_GT(data->GetWeight()(i), 0) << i;
+  }
 }
 
 TEST(SingleCrystalTwinning, GroupsJoinReflectionsWithinATenThousandthOfTheFirst) {

@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
 #include "crystal/Atom.h"
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
-
-#include "OffscreenView.h"
+#include "tests/drawing/OffscreenView.h"
 
 using namespace Quillmar;
-using namespace drawingtest;
 
 #if defined(__SANITIZE_ADDRESS__)
 // The software renderer keeps a few blocks of its own until the process ends.
@@ -21,10 +18,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so
 
 namespace {
 
-// Atoms of an iron crystal drawn into the offscreen view.
-class OffscreenView : public OffscreenGLView {
+constexpr float kRightAngle = 1.5707964f;
+using fixture::ExpectBlack;
+using fixture::ExpectColour;
+
+// The cubic crystal of 4 Angstrom and its iron power, both owned by the crystal.
+class OffscreenView : public fixture::OffscreenView {
  protected:
-  // The cubic crystal of 4 Angstrom and its iron power, both owned by the crystal.
   Atom& AddAtom(float x, float y, float z, bool dummy = false) {
     if (!mCrystal) {
       mCrystal = std::make_unique<Crystal>(4, 4, 4, kRightAngle, kRightAngle, kRightAngle, "P1");
@@ -38,7 +38,6 @@ class OffscreenView : public OffscreenGLView {
 
   std::unique_ptr<Crystal> mCrystal;
   ScatteringPowerAtom* mIron = nullptr;
-
 };
 
 }  // namespace

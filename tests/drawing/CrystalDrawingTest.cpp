@@ -11,9 +11,10 @@
 #include "crystal/ScatteringPowerAtom.h"
 
 using namespace Quillmar;
-using namespace drawingtest;
 
 namespace {
+
+constexpr float kRightAngle = 1.5707964f;
 
 struct DrawnLabel {
   char name;
@@ -28,16 +29,16 @@ void RecordLabel(char name) {
   gLabels.push_back({name, position[0], position[1]});
 }
 
-class CrystalView : public OffscreenGLView {
+class CrystalView : public fixture::OffscreenView {
  protected:
   void SetUp() override {
-    OffscreenGLView::SetUp();
+    fixture::OffscreenView::SetUp();
     gLabels.clear();
     SetAxisLabelDrawer(&RecordLabel);
   }
   void TearDown() override {
     SetAxisLabelDrawer(nullptr);
-    OffscreenGLView::TearDown();
+    fixture::OffscreenView::TearDown();
   }
   // Drawn directly (not compiled into a list) so that the labels' raster
   // positions are known as they are set.

@@ -1,8 +1,9 @@
-#ifndef QUILLMAR_TESTS_DRAWING_OFFSCREENVIEW_H
-#define QUILLMAR_TESTS_DRAWING_OFFSCREENVIEW_H
+#ifndef QUILLMAR_TESTS_OFFSCREENVIEW_H
+#define QUILLMAR_TESTS_OFFSCREENVIEW_H
 
-// An offscreen software OpenGL context for drawing tests: draw, then read back
-// the pixels to see what was drawn, where, and in which colour.
+// An offscreen software OpenGL context for the drawing tests: what was drawn,
+// where and in which colour, read back from its pixels, and how many
+// primitives reached the screen.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,9 +13,8 @@
 #endif
 #include <GL/gl.h>
 
-namespace drawingtest {
+namespace fixture {
 
-constexpr float kRightAngle = 1.5707964f;
 constexpr int kSize = 64;
 
 struct Pixel {
@@ -24,7 +24,7 @@ struct Pixel {
 // One offscreen context, made current for the test. The light gives only
 // ambient light of intensity 1, so that a lit surface shows exactly its
 // material colour.
-class OffscreenGLView : public ::testing::Test {
+class OffscreenView : public ::testing::Test {
  protected:
   void SetUp() override {
 #if defined(QUILLMAR_HAVE_OSMESA)
@@ -87,6 +87,38 @@ class OffscreenGLView : public ::testing::Test {
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, mPixels.data());
   }
 
+  // Primitives that reach the screen, counted in feedback mode: what was
+  // drawn, independent of how it shades. Drawn directly, not through a display
+  // list, which the software renderer cannot replay in feedback mode.
+  struct Primitives {
+    long polygons = 0, lines = 0;
+  };
+  template <class Draw>
+  Primitives Count(Draw draw) {
+    std::vector<GLfloat> feedback(1 << 22);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint used = glRenderMode(GL_RENDER);
+    EXPECT_GE(used, 0) << "feedback buffer too small";
+    Primitives count;
+    for (GLint i = 0; i < used;) {
+      const auto token = static_cast<GLint>(feedback[i++]);
+      if (token == GL_POLYGON_TOKEN) {
+        ++count.polygons;
+        i += 1 + 3 * static_cast<GLint>(feedback[i]);
+      } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+        ++count.lines;
+        i += 6;
+      } else if (token == GL_PASS_THROUGH_TOKEN) {
+        i += 1;
+      } else {
+        i += 3;  // a point, bitmap or pixel token and its vertex
+      }
+    }
+    return count;
+  }
+
   // Column and row from the bottom-left corner.
   Pixel At(int column, int row) const {
     const unsigned char* p = &mPixels[static_cast<std::size_t>((row * kSize + column) * 4)];
@@ -121,6 +153,6 @@ inline void ExpectBlack(const Pixel& pixel) {
   EXPECT_EQ(0, pixel.red + pixel.green + pixel.blue);
 }
 
-}  // namespace drawingtest
+}  // namespace fixture
 
 #endif
