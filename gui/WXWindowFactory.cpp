@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "gui/WXCrystal.h"
 #include "gui/WXFieldOption.h"
 #include "gui/WXFieldRefPar.h"
 #include "gui/WXRefinableObj.h"
@@ -44,8 +45,14 @@ OptimizationWindow* WXWindowFactory::CreateOptimizationWindow(ModelWindow* paren
   return mOptimizationMaker(AsWXWindow(parent), optimizer);
 }
 
+ModelWindow* WXWindowFactory::CreateZAtomRow(ModelWindow* parent, ZAtom& atom) {
+  if (!mZAtomRowMaker) return nullptr;
+  return mZAtomRowMaker(AsWXWindow(parent), atom);
+}
+
 WXWindowFactory& InstallWXWindowFactory() {
   static WXWindowFactory factory;
+  RegisterCrystalWindows(factory);
   InstallWindowFactory(&factory);
   return factory;
 }

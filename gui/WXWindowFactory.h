@@ -24,6 +24,8 @@ class WXWindowFactory : public WindowFactory {
 
   void SetObjectWindowMaker(const std::string& className, ObjectWindowMaker maker);
   void SetOptimizationWindowMaker(OptimizationWindowMaker maker);
+  using ZAtomRowMaker = std::function<WXCrystObjBasic*(wxWindow* parent, ZAtom& atom)>;
+  void SetZAtomRowMaker(ZAtomRowMaker maker) { mZAtomRowMaker = std::move(maker); }
 
   ModelWindow* CreateObjectWindow(ModelWindow* parent, RefinableObj& object) override;
   ModelWindow* CreateParField(ModelWindow* parent, RefinablePar& parameter) override;
@@ -31,10 +33,12 @@ class WXWindowFactory : public WindowFactory {
   RegistryWindow* CreateRegistryWindow(ModelWindow* parent, const std::string& registryName,
                                        std::function<void()> notifyDelete) override;
   OptimizationWindow* CreateOptimizationWindow(ModelWindow* parent, OptimizationObj& optimizer) override;
+  ModelWindow* CreateZAtomRow(ModelWindow* parent, ZAtom& atom) override;
 
  private:
   std::map<std::string, ObjectWindowMaker> mObjectMakers;
   OptimizationWindowMaker mOptimizationMaker;
+  ZAtomRowMaker mZAtomRowMaker;
 };
 
 // The process's factory, installed into the model on the first call.

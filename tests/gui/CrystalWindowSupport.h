@@ -1,0 +1,105 @@
+#ifndef QUILLMAR_TESTS_GUI_CRYSTALWINDOWSUPPORT_H
+#define QUILLMAR_TESTS_GUI_CRYSTALWINDOWSUPPORT_H
+
+// What the crystal and scatterer window tests share: answers to file dialogs,
+// a crystal shown in its window, and a row's fields by label.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/utils.h>
+#include <wx/modalhook.h>
+#include <wx/textctrl.h>
+
+#include <deque>
+#include <string>
+
+#include "GuiTestSupport.h"
+#include "crystal/Crystal.h"
+#include "gui/ParFieldRow.h"
+#include "gui/WXCrystal.h"
+
+namespace guitest {
+
+// Answers each file dialog with the next path (an empty path: Cancel) and
+// keeps the style it was opened with. Other dialogs go on to the hooks
+// registered before it.
+class FileDialogAnswers : public wxModalDialogHook {
+ public:
+  explicit FileDialogAnswers(std::deque<std::string> paths) : mPaths(std::move(paths)) { Register(); }
+  ~FileDialogAnswers() override {
+    Unregister();
+    EXPECT_TRUE(mPaths.empty()) << mPaths.size() << " file dialog(s) never shown";
+  }
+  int Enter(wxDialog* dialog) override {
+    auto* files = dynamic_cast<wxFileDialog*>(dialog);
+    if (files == nullptr) return wxID_NONE;
+    if (mPaths.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return wxID_CANCEL;
+    }
+    styles.push_back(files->GetWindowStyle());
+    messages.push_back(files->GetMessage().utf8_string());
+    wildcards.push_back(files->GetWildcard().utf8_string());
+    const std::string path = mPaths.front();
+    mPaths.pop_front();
+    if (path.empty()) return wxID_CANCEL;
+    files->SetPath(wxString::FromUTF8(path));
+    // GTK's chooser takes the path in once its main loop has run.
+    for (int i = 0; i < 200 && files->GetPath().empty(); ++i) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(5);
+    }
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+
+  std::vector<long> styles;
+  std::vector<std::string> messages;
+  std::vector<std::string> wildcards;
+
+ private:
+  std::deque<std::string> mPaths;
+};
+
+// A crystal and its window on the test frame's page.
+struct ShownCrystal {
+  explicit ShownCrystal(TestFrame& frame, const std::string& spaceGroup = "P1")
+      : crystal(5, 6, 7, 1.5f, 1.6f, 1.7f, spaceGroup) {
+    crystal.SetName("test crystal");
+    window = dynamic_cast<Quillmar::WXCrystal*>(Quillmar::AsWXWindow(crystal.WXCreate(frame.Page())));
+    frame.Page()->AddRegistryWindow(crystal.WXGet());
+    frame.ShowAll();
+  }
+  ~ShownCrystal() { crystal.WXDelete(); }
+  Quillmar::Crystal crystal;
+  Quillmar::WXCrystal* window = nullptr;
+};
+
+// The labels of the fields a row shows, in order.
+inline std::vector<std::string> ShownLabels(const Quillmar::ParFieldRow& row) {
+  std::vector<std::string> labels;
+  for (std::size_t i = 0; i < row.GetNb(); ++i)
+    if (Quillmar::WXFieldRefPar* field = row.GetField(i); field != nullptr && field->IsShown())
+      labels.push_back(field->GetChildren().front()->GetLabel().utf8_string());
+  return labels;
+}
+
+// Types a value into a field and presses Enter.
+inline void TypeInto(Quillmar::WXField& field, const std::string& text) {
+  auto* control = dynamic_cast<wxTextCtrl*>(field.FindWindow(Quillmar::ID_WXFIELD));
+  ASSERT_NE(control, nullptr);
+  control->SetValue(wxString::FromUTF8(text));
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, Quillmar::ID_WXFIELD);
+  enter.SetEventObject(control);
+  control->ProcessWindowEvent(enter);
+  ProcessEvents();
+}
+
+inline std::string ShownText(Quillmar::WXField& field) {
+  auto* control = dynamic_cast<wxTextCtrl*>(field.FindWindow(Quillmar::ID_WXFIELD));
+  return control == nullptr ? std::string() : control->GetValue().utf8_string();
+}
+
+}  // namespace guitest
+
+#endif

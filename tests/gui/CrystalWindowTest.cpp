@@ -1,0 +1,444 @@
+// The crystal window: its menus and fields, the handlers that build the
+// structure, the refusals that keep the model sound, the space-group field,
+// and the display list it keeps for a 3-D view.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "CrystalWindowSupport.h"
+#include "crystal/Atom.h"
+#include "crystal/ScatteringPowerAtom.h"
+#include "crystal/ZPolyhedron.h"
+#include "crystal/ZScatterer.h"
+#include "gui/WXScatterer.h"
+
+namespace guitest {
+namespace {
+
+using Kind = ExpectedDialog::Kind;
+using namespace Quillmar;
+
+ExpectedDialog Choose(const std::string& message, int selection, int answer = wxID_OK) {
+  ExpectedDialog dialog;
+  dialog.kind = Kind::kSingleChoice;
+  dialog.caption = "Choose";
+  dialog.message = message;
+  dialog.selection = selection;
+  dialog.answer = answer;
+  return dialog;
+}
+
+ExpectedDialog Type(const std::string& caption, const std::string& message, const std::string& defaultText,
+                    const std::string& answerText, int answer = wxID_OK) {
+  ExpectedDialog dialog;
+  dialog.kind = Kind::kTextEntry;
+  dialog.caption = caption;
+  dialog.message = message;
+  dialog.defaultText = defaultText;
+  dialog.textAnswer = answerText;
+  dialog.answer = answer;
+  return dialog;
+}
+
+ExpectedDialog Whooops(const std::string& message) { return {Kind::kMessage, "Whooops", message}; }
+
+class CrystalWindowTest : public ::testing::Test {
+ protected:
+  // Two atomic powers, "O" (index 0) and "Si" (index 1).
+  void AddPowers() {
+    oxygen = new ScatteringPowerAtom("O", "O", 1.0f);
+    silicon = new ScatteringPowerAtom("Si", "Si", 0.5f);
+    shown.crystal.AddScatteringPower(oxygen);
+    shown.crystal.AddScatteringPower(silicon);
+  }
+  WXCrystal& Window() { return *shown.window; }
+
+  TestFrame frame;
+  ShownCrystal shown{frame};
+  ScatteringPowerAtom* oxygen = nullptr;
+  ScatteringPowerAtom* silicon = nullptr;
+};
+
+TEST_F(CrystalWindowTest, MenusItemsAndIdsAreThoseOfTheCrystalWindow) {
+  ASSERT_NE(shown.window, nullptr);
+  const WXCrystMenuBar& bar = *Window().GetMenuBar();
+  struct Item {
+    int id;
+    const char* label;
+  };
+  struct Menu {
+    const char* name;
+    std::vector<Item> items;
+  };
+  const std::vector<Menu> expected = {
+      {"File", {{39, "Save as text"}}},
+      {"Parameters", {{43, "Add Antibump distance"}, {31, "Fix all"}, {32, "Unfix all"}, {33, "Randomize Configuration"}}},
+      {"Scatterers",
+       {{45, "Add Atomic Scattering Power"}, {44, "Remove Scattering Power"}, {46, "Add Atom"},
+        {47, "Add Z-Matrix Scatterer"}, {48, "Add Tetrahedron"}, {49, "Add Octahedron"}, {50, "Add Triangle Plane"},
+        {51, "Add Square Plane"}, {52, "Add Cube"}, {53, "Add Antiprism Tetragonal"}, {54, "Add Prism Trigonal"},
+        {55, "Add Icosahedron"}, {56, "Remove Scatterer"}, {57, "Duplicate Scatterer"}}},
+      {"Display", {{41, "3D Display"}}},
+  };
+  ASSERT_EQ(bar.GetNbMenu(), static_cast<int>(expected.size()));
+  for (std::size_t m = 0; m < expected.size(); ++m) {
+    EXPECT_EQ(bar.GetButton(static_cast<int>(m))->GetLabel(), expected[m].name);
+    EXPECT_EQ(bar.GetButton(static_cast<int>(m))->GetId(), 10 + static_cast<int>(m));
+    const wxMenuItemList& items = bar.GetMenu(static_cast<int>(m))->GetMenuItems();
+    // The toolkit puts the menu's title and a separator first.
+    std::vector<const wxMenuItem*> commands;
+    for (const wxMenuItem* item : items)
+      if (item->GetId() >= 0) commands.push_back(item);
+    ASSERT_EQ(commands.size(), expected[m].items.size()) << expected[m].name;
+    std::size_t i = 0;
+    for (const wxMenuItem* item : commands) {
+      EXPECT_EQ(item->GetId(), expected[m].items[i].id);
+      EXPECT_EQ(item->GetItemLabelText(), expected[m].items[i].label);
+      EXPECT_EQ(item->GetHelp(), "");
+      ++i;
+    }
+  }
+}
+
+TEST_F(CrystalWindowTest, ShowsTheCellTheSpaceGroupAndBothRegistries) {
+  EXPECT_EQ(Window().GetNameField()->GetForegroundColour(), wxColour(255, 0, 0));
+  const char* labels[6] = {"a:", "b:", "c:", "alpha:", "beta:", "gamma:"};
+  const char* values[6] = {"5.000000", "6.000000", "7.000000", "85.943", "91.673", "97.402"};
+  for (int i = 0; i < 6; ++i) {
+    WXFieldRefPar* field = Window().GetCellField(i);
+    ASSERT_NE(field, nullptr) << labels[i];
+    EXPECT_EQ(field->GetChildren().front()->GetLabel(), labels[i]);
+    EXPECT_EQ(ShownText(*field).substr(0, std::string(values[i]).size()), values[i]);
+  }
+  EXPECT_EQ(Window().GetSpaceGroupField()->GetFieldId(), 58);
+  EXPECT_EQ(Window().GetSpaceGroupField()->GetChildren().front()->GetLabel(), "SpaceGroup:");
+  EXPECT_EQ(ShownText(*Window().GetSpaceGroupField()), "P1");
+  ASSERT_NE(Window().GetScatteringPowerRegistryWindow(), nullptr);
+  ASSERT_NE(Window().GetScattererRegistryWindow(), nullptr);
+  // Column order: the power registry above the scatterer registry.
+  EXPECT_LT(Window().GetScatteringPowerRegistryWindow()->GetPosition().y,
+            Window().GetScattererRegistryWindow()->GetPosition().y);
+}
+
+TEST_F(CrystalWindowTest, ASpaceGroupChangeShowsOnlyTheCellParametersItUses) {
+  using Labels = std::vector<std::string>;
+  const Labels all = {"a:", "b:", "c:", "alpha:", "beta:", "gamma:"};
+  TypeInto(*Window().GetSpaceGroupField(), "P 1 21/c 1");
+  EXPECT_EQ(shown.crystal.GetSpaceGroup().GetSpaceGroupNumber(), 14);
+  EXPECT_EQ(ShownLabels(*Window().GetCellRow()), (Labels{"a:", "b:", "c:", "beta:"}));
+  EXPECT_NEAR(shown.crystal.LatticePar(0), 5, 1e-5);
+  EXPECT_NEAR(shown.crystal.LatticePar(4), 1.6f, 1e-5);
+  EXPECT_NEAR(shown.crystal.LatticePar(3), 1.5707963f, 1e-5);
+  EXPECT_EQ(shown.crystal.GetName(), "test crystal");
+  // Back to P1: alpha and gamma come back, at the right angles P 21/c left.
+  TypeInto(*Window().GetSpaceGroupField(), "P1");
+  EXPECT_EQ(ShownLabels(*Window().GetCellRow()), all);
+  EXPECT_EQ(ShownText(*Window().GetCellField(3)).substr(0, 5), "90.00");
+  TypeInto(*Window().GetSpaceGroupField(), "P m -3 m");
+  EXPECT_EQ(ShownLabels(*Window().GetCellRow()), (Labels{"a:"}));
+}
+
+TEST_F(CrystalWindowTest, AnUnknownSpaceGroupKeepsTheGroupAndTheFieldShowsIt) {
+  // The space group reports the symbol it cannot read on the console.
+  TypeInto(*Window().GetSpaceGroupField(), "Q 9 z");
+  EXPECT_EQ(shown.crystal.GetSpaceGroup().GetSpaceGroupNumber(), 1);
+  EXPECT_EQ(ShownText(*Window().GetSpaceGroupField()), "P1");
+}
+
+TEST_F(CrystalWindowTest, AddAtomicScatteringPowerAddsAPlaceholderHydrogen) {
+  SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDSCATTPOWATOM);
+  ASSERT_EQ(shown.crystal.GetScatteringPowerRegistry().GetNb(), 1);
+  auto& power = dynamic_cast<ScatteringPowerAtom&>(shown.crystal.GetScatteringPowerRegistry().GetObj(0));
+  EXPECT_EQ(power.GetName(), "Change me");
+  EXPECT_EQ(power.GetSymbol(), "H");
+  EXPECT_FLOAT_EQ(power.GetBiso(), 1.0f);
+  EXPECT_NE(power.WXGet(), nullptr);
+}
+
+TEST_F(CrystalWindowTest, AddAtomAsksForAnAtomicPowerAndPlacesTheAtomAtTheOrigin) {
+  AddPowers();
+  {
+    ScriptedDialogs dialogs({Choose("Choose an atom type (ScatteringPower):", 1)});
+    SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDATOM);
+  }
+  ASSERT_EQ(shown.crystal.GetScattererCount(), 1);
+  auto& atom = dynamic_cast<Atom&>(shown.crystal.GetScatterer(0));
+  EXPECT_EQ(atom.GetName(), "Change Me!");
+  EXPECT_EQ(atom.GetScatteringPower(), silicon);
+  EXPECT_FLOAT_EQ(atom.GetX(), 0);
+  EXPECT_FLOAT_EQ(atom.GetOccupancy(), 1);
+  EXPECT_NE(dynamic_cast<WXAtom*>(AsWXWindow(atom.WXGet())), nullptr);
+  // Cancel adds nothing.
+  ScriptedDialogs dialogs({Choose("Choose an atom type (ScatteringPower):", 0, wxID_CANCEL)});
+  SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDATOM);
+  EXPECT_EQ(shown.crystal.GetScattererCount(), 1);
+}
+
+TEST_F(CrystalWindowTest, AddZMatrixScattererAsksNothing) {
+  SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDZSCATTERER);
+  ASSERT_EQ(shown.crystal.GetScattererCount(), 1);
+  auto& molecule = dynamic_cast<ZScatterer&>(shown.crystal.GetScatterer(0));
+  EXPECT_EQ(molecule.GetName(), "Change Me!");
+  EXPECT_EQ(molecule.GetNbZAtom(), 0);
+  EXPECT_NE(dynamic_cast<WXZScatterer*>(AsWXWindow(molecule.WXGet())), nullptr);
+}
+
+TEST_F(CrystalWindowTest, EachPolyhedronItemBuildsItsShapeWithTheChosenAtoms) {
+  AddPowers();
+  struct Case {
+    int menuId;
+    long type;
+    int ligands;
+  };
+  // The menu order is not the order of the type numbers.
+  const Case cases[] = {{48, 0, 4}, {49, 1, 6}, {50, 10, 3}, {51, 2, 4},
+                        {52, 3, 8}, {53, 4, 8}, {54, 7, 6}, {55, 9, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menuId);
+    EXPECT_EQ(PolyhedronTypeOfMenu(c.menuId), c.type);
+    const long before = shown.crystal.GetScattererCount();
+    {
+      ScriptedDialogs dialogs({Choose("Central atom type (ScatteringPower):", 1),
+                               Choose("Corner atom type (ScatteringPower):", 0),
+                               Type("Bond length", "Enter bond length (Angstroems)", "1", "1.6")});
+      SendMenu(Window(), c.menuId);
+    }
+    ASSERT_EQ(shown.crystal.GetScattererCount(), before + 1);
+    auto& polyhedron = dynamic_cast<ZScatterer&>(shown.crystal.GetScatterer(before));
+    EXPECT_EQ(polyhedron.GetName(), "Change Me!");
+    // One centre and the ligands; dummy axis atoms add Z-atoms, not components.
+    EXPECT_EQ(polyhedron.GetNbComponent(), 1 + c.ligands);
+    EXPECT_EQ(polyhedron.GetNbZAtom(), polyhedron.GetNbComponent() + polyhedron.GetNbDummyZAtom());
+    EXPECT_EQ(polyhedron.GetZAtom(0).GetScatteringPower(), silicon);
+    for (long i = 1; i < polyhedron.GetNbZAtom(); ++i)
+      if (polyhedron.GetZAtom(i).GetScatteringPower() == oxygen && polyhedron.GetZBondAtom(i) == 0)
+        EXPECT_NEAR(polyhedron.GetZBondLength(i), 1.6f, 1e-5) << i;
+    auto* window = dynamic_cast<WXZScatterer*>(AsWXWindow(polyhedron.WXGet()));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetZAtomRegistryWindow()->GetChildren().size() > 0, true);
+  }
+  SaveScreenshot(frame.Frame(), "crystal_window_polyhedra");
+}
+
+TEST_F(CrystalWindowTest, PolyhedraRefuseABondLengthNotAboveZeroAndStopOnCancel) {
+  AddPowers();
+  for (const char* text : {"0", "-1.5", "abc"}) {
+    SCOPED_TRACE(text);
+    ScriptedDialogs dialogs({Choose("Central atom type (ScatteringPower):", 1),
+                             Choose("Corner atom type (ScatteringPower):", 0),
+                             Type("Bond length", "Enter bond length (Angstroems)", "1", text),
+                             Whooops("Bond length must be > 0 !")});
+    SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDOCTAHEDRON);
+  }
+  {
+    ScriptedDialogs dialogs({Choose("Central atom type (ScatteringPower):", 1),
+                             Choose("Corner atom type (ScatteringPower):", 0),
+                             Type("Bond length", "Enter bond length (Angstroems)", "1", "2", wxID_CANCEL)});
+    SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDOCTAHEDRON);
+  }
+  EXPECT_EQ(shown.crystal.GetScattererCount(), 0);
+}
+
+TEST_F(CrystalWindowTest, RemovingAPowerStillInUseIsRefusedNamingEveryUser) {
+  AddPowers();
+  shown.crystal.AddScatterer(new Atom(0.1f, 0.2f, 0.3f, "O1", oxygen));
+  auto* molecule = new ZScatterer("water", shown.crystal);
+  molecule->AddAtom("Ow", oxygen, 0, 0, 0, 0, 0, 0);
+  molecule->AddAtom("Si9", silicon, 0, 1.6f, 0, 0, 0, 0);
+  shown.crystal.AddScatterer(molecule);
+  {
+    ScriptedDialogs dialogs({Choose("Choose Scattering Power to remove:", 0),
+                             Whooops("The scattering power O is still used by:\n  O1\n  water:Ow\n"
+                                     "Change or remove them first.")});
+    SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_REMOVESCATTPOW);
+  }
+  EXPECT_EQ(shown.crystal.GetScatteringPowerRegistry().GetNb(), 2);
+  // A power nobody uses goes, and the crystal's XML form is printed.
+  auto* unused = new ScatteringPowerAtom("Fe", "Fe");
+  shown.crystal.AddScatteringPower(unused);
+  testing::internal::CaptureStdout();
+  {
+    ScriptedDialogs dialogs({Choose("Choose Scattering Power to remove:", 2)});
+    SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_REMOVESCATTPOW);
+  }
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(shown.crystal.GetScatteringPowerRegistry().GetNb(), 2);
+  std::ostringstream xml;
+  shown.crystal.XMLOutput(xml, 0);
+  EXPECT_NE(printed.find(xml.str()), std::string::npos) << printed;
+}
+
+TEST_F(CrystalWindowTest, RemoveAndDuplicateScatterer) {
+  AddPowers();
+  shown.crystal.AddScatterer(new Atom(0.1f, 0.2f, 0.3f, "Si1", silicon));
+  shown.crystal.AddScatterer(new Atom(0.4f, 0.2f, 0.3f, "O1", oxygen));
+  {
+    ScriptedDialogs dialogs({Choose("Select the Scatterer to duplicate:", 0)});
+    SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_DUPLICSCATTERER);
+  }
+  ASSERT_EQ(shown.crystal.GetScattererCount(), 3);
+  EXPECT_EQ(shown.crystal.GetScatterer(0).GetName(), "Si1");
+  EXPECT_EQ(shown.crystal.GetScatterer(2).GetName(), "Si1(copy)");
+  EXPECT_FLOAT_EQ(shown.crystal.GetScatterer(2).GetX(), 0.1f);
+  EXPECT_NE(shown.crystal.GetScatterer(2).WXGet(), nullptr);
+  {
+    ScriptedDialogs dialogs({Choose("Select the Scatterer to remove:", 1)});
+    SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_REMOVESCATTERER);
+  }
+  ASSERT_EQ(shown.crystal.GetScattererCount(), 2);
+  EXPECT_EQ(shown.crystal.GetScatterer(0).GetName(), "Si1");
+  EXPECT_EQ(shown.crystal.GetScatterer(1).GetName(), "Si1(copy)");
+}
+
+TEST_F(CrystalWindowTest, AntibumpDistanceAsksTwoPowersAndADistance) {
+  AddPowers();
+  ScriptedDialogs dialogs({Choose("Atom type (ScatteringPower) #1", 0), Choose("Atom type (ScatteringPower) #2", 1),
+                           Type("Antibump Distance", "Enter antibmup distance (<bond length) (Angstroems)", "1.2",
+                                "2.5")});
+  SendMenu(Window(), ID_CRYSTAL_MENU_PAR_ADDANTIBUMP);
+  // Two atoms 1 A apart now cost something; before the distance they did not.
+  shown.crystal.AddScatterer(new Atom(0, 0, 0, "O1", oxygen));
+  shown.crystal.AddScatterer(new Atom(0.2f, 0, 0, "Si1", silicon));
+  EXPECT_GT(shown.crystal.BumpMergeCost(), 0);
+}
+
+TEST_F(CrystalWindowTest, SaveAsTextWritesTheListingAndTheMinimalDistances) {
+  AddPowers();
+  shown.crystal.AddScatterer(new Atom(0.1f, 0.2f, 0.3f, "Si1", silicon));
+  const std::string path = (std::filesystem::current_path() / "crystal.txt").string();
+  {
+    FileDialogAnswers files({path});
+    SendMenu(Window(), ID_CRYSTAL_MENU_SAVETEXT);
+    ASSERT_EQ(files.styles.size(), 1u);
+    EXPECT_TRUE(files.styles[0] & wxFD_SAVE);
+    EXPECT_TRUE(files.styles[0] & wxFD_OVERWRITE_PROMPT);
+    EXPECT_EQ(files.messages[0], "Choose a file");
+    EXPECT_EQ(files.wildcards[0], "*.txt");
+  }
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::ostringstream expected;
+  shown.crystal.WriteText(expected);
+  shown.crystal.PrintMinimalDistances(0.05f, expected);
+  EXPECT_EQ(text.str(), expected.str());
+  // A file that cannot be created is skipped without a word.
+  std::filesystem::create_directory("blocked.txt");
+  FileDialogAnswers files({(std::filesystem::current_path() / "blocked.txt").string()});
+  SendMenu(Window(), ID_CRYSTAL_MENU_SAVETEXT);
+}
+
+// ---- The 3-D view's side ------------------------------------------------------
+
+// A view without GL that rebuilds when its update command arrives, as the
+// real one does, and records what the crystal window asked of it.
+class FakeView : public wxEvtHandler, public CrystalView {
+ public:
+  explicit FakeView(WXCrystal& owner, bool answers = true) : mOwner(owner), mAnswers(answers) {}
+  void GetDisplayLimits(float limits[6]) const override {
+    for (int i = 0; i < 6; ++i) limits[i] = i % 2 == 0 ? 0.f : 1.f;
+  }
+  bool MakeContextCurrent() override { return false; }
+  void PostCanvasRefresh() override { ++refreshes; }
+  void PostRebuildCommand() override {
+    ++commands;
+    if (mAnswers)
+      CallAfter([this] { mOwner.RebuildDisplayList(false, 0, 1, 0, 1, 0, 1); });
+  }
+  void SetViewTitle(const std::string& title) override { this->title = title; }
+  void CloseForOwner() override { closed = true; }
+
+  std::atomic<int> refreshes{0};
+  std::atomic<int> commands{0};
+  std::string title;
+  bool closed = false;
+
+ private:
+  WXCrystal& mOwner;
+  bool mAnswers;
+};
+
+TEST_F(CrystalWindowTest, ThreeDDisplayWithoutAViewSaysSoAndRefreshesAskNothing) {
+  WXCrystal::SetViewOpener(nullptr);
+  ScriptedDialogs dialogs({Whooops("The 3D view is not available in this version of the program.")});
+  SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
+  // Without a view a refresh from any thread returns at once.
+  std::thread worker([this] { shown.crystal.UpdateDisplay(); });
+  worker.join();
+  ProcessEvents();
+  EXPECT_EQ(Window().GetView(), nullptr);
+}
+
+TEST_F(CrystalWindowTest, ThreeDDisplayOpensOneViewAndTheWindowClosesItBeforeItDies) {
+  FakeView* opened = nullptr;
+  int openings = 0;
+  WXCrystal::SetViewOpener([&](WXCrystal& window) {
+    ++openings;
+    opened = new FakeView(window);
+    window.SetView(opened);
+  });
+  SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
+  SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
+  EXPECT_EQ(openings, 1);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_GE(opened->refreshes.load(), 1);
+  shown.crystal.SetName("renamed");
+  shown.crystal.UpdateDisplay();
+  EXPECT_EQ(opened->title, "renamed");
+  shown.crystal.WXDelete();
+  EXPECT_TRUE(opened->closed);
+  WXCrystal::SetViewOpener(nullptr);
+  delete opened;
+}
+
+TEST_F(CrystalWindowTest, AWorkersRefreshWaitsForTheGuiRebuildAndNeverHangs) {
+  auto view = std::make_unique<FakeView>(Window());
+  Window().SetView(view.get());
+  const auto runWorker = [this](auto whileWaiting) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      shown.crystal.UpdateDisplay();
+      done = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+      whileWaiting();
+      wxMilliSleep(2);
+    }
+    worker.join();
+    return std::chrono::steady_clock::now() - start;
+  };
+  const int refreshesBefore = view->refreshes;
+  // The GUI thread answers the posted command: the worker returns quickly.
+  const auto answered = runWorker([] { ProcessEvents(); });
+  EXPECT_LT(answered, std::chrono::milliseconds(WXCrystal::kWorkerRebuildTimeoutMs));
+  EXPECT_EQ(view->commands, 1);
+  EXPECT_GT(view->refreshes, refreshesBefore);
+  EXPECT_FALSE(Window().IsDisplayListBusy());
+  // The view closes while the worker waits: the worker is woken.
+  auto silent = std::make_unique<FakeView>(Window(), false);
+  Window().SetView(silent.get());
+  bool closed = false;
+  const auto woken = runWorker([&] {
+    if (!closed && silent->commands == 1) {
+      Window().NotifyViewClosed();
+      closed = true;
+    }
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_LT(woken, std::chrono::milliseconds(WXCrystal::kWorkerRebuildTimeoutMs));
+  // Nobody answers at all: the wait ends at its time limit.
+  Window().SetView(silent.get());
+  const auto unanswered = runWorker([] {});
+  EXPECT_GE(unanswered, std::chrono::milliseconds(WXCrystal::kWorkerRebuildTimeoutMs - 50));
+  Window().NotifyViewClosed();
+  ProcessEvents();
+}
+
+}  // namespace
+}  // namespace guitest
