@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include <deque>
+#include <iostream>
 #include <string>
 
 #include "GuiTestSupport.h"
@@ -59,6 +60,24 @@ class FileDialogAnswers : public wxModalDialogHook {
 
  private:
   std::deque<std::string> mPaths;
+};
+
+// The model's listings leave fixed notation set on standard output (as the
+// listings of a session share one stream); tests that print through them put
+// the stream back as they found it, for the tests that come after.
+class CoutFormatKeeper {
+ public:
+  CoutFormatKeeper() : mFlags(std::cout.flags()), mPrecision(std::cout.precision()) {}
+  ~CoutFormatKeeper() {
+    std::cout.flags(mFlags);
+    std::cout.precision(mPrecision);
+  }
+  CoutFormatKeeper(const CoutFormatKeeper&) = delete;
+  CoutFormatKeeper& operator=(const CoutFormatKeeper&) = delete;
+
+ private:
+  std::ios_base::fmtflags mFlags;
+  std::streamsize mPrecision;
 };
 
 // A crystal and its window on the test frame's page.

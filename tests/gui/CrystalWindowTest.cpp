@@ -58,6 +58,7 @@ class CrystalWindowTest : public ::testing::Test {
   }
   WXCrystal& Window() { return *shown.window; }
 
+  CoutFormatKeeper coutFormat;
   TestFrame frame;
   ShownCrystal shown{frame};
   ScatteringPowerAtom* oxygen = nullptr;
