@@ -386,22 +386,30 @@ long WXZAtom::IndexInMolecule() const {
   return mpZAtom->GetZScatterer().GetZAtomRegistry().Find(*mpZAtom);
 }
 
-bool WXZAtom::RefreshFields() { return mpZAtom != nullptr && mpConformationRow->Refresh(); }
+bool WXZAtom::RefreshFields() {
+  if (mpZAtom == nullptr || !mpConformationRow->Refresh()) return false;
+  Layout();
+  return true;
+}
 
 bool WXZAtom::Layout() {
   if (mIsLayingOut) return true;
   mIsLayingOut = true;
   for (wxSizerItem* item : mpSizer->GetChildren())
-    if (wxWindow* child = item->GetWindow()) mpSizer->SetItemMinSize(child, child->GetSize());
-  mpSizer->Layout();
+    if (wxWindow* child = item->GetWindow()) {
+      child->Layout();
+      mpSizer->SetItemMinSize(child, child->GetSize());
+    }
   mpSizer->Fit(this);
+  wxWindow::Layout();
   wxWindow* parent = GetParent();
   if (parent != nullptr && !parent->IsBeingDeleted()) {
     if (wxSizer* parentSizer = parent->GetSizer()) parentSizer->SetItemMinSize(this, GetSize());
     parent->Layout();
   }
+  const bool done = wxWindow::Layout();
   mIsLayingOut = false;
-  return true;
+  return done;
 }
 
 void WXZAtom::PullFromModel() {

@@ -237,6 +237,7 @@ TEST_F(ScattererWindowTest, AddAnAtomRefusesCoincidentReferenceAtoms) {
 }
 
 TEST_F(ScattererWindowTest, ZAtomRowsShowTheFieldsTheirPlaceInTheMatrixNeeds) {
+  frame.Frame().SetSize(900, 1000);
   ZScatterer& molecule = AddMolecule();
   AddFourAtoms(molecule);
   molecule.AddAtom("X5", nullptr, 0, 1.0f, 1, 1.0f, 2, 0.5f);
