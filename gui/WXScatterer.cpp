@@ -370,6 +370,9 @@ WXZAtom::WXZAtom(wxWindow* parent, ZAtom* atom)
   PullFromModel();
   PushToControls();
   Layout();
+  // Rows made with their molecule's window are placed before the toolkit
+  // has shown them: placed again once it has.
+  CallAfter([this] { Layout(); });
 }
 
 WXZAtom::~WXZAtom() {

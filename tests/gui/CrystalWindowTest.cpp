@@ -190,6 +190,7 @@ TEST_F(CrystalWindowTest, AddZMatrixScattererAsksNothing) {
 }
 
 TEST_F(CrystalWindowTest, EachPolyhedronItemBuildsItsShapeWithTheChosenAtoms) {
+  frame.Frame().SetSize(1000, 1000);
   AddPowers();
   struct Case {
     int menuId;
