@@ -84,7 +84,11 @@ Atom::Atom(const Atom& old) : RefinableObj(), Scatterer(old), mpScattPowAtom(old
   CopyParameterAttributes(old);
 }
 
-Atom::~Atom() { StopUsingPower(); }
+Atom::~Atom() {
+  // The window reads the atom's own members: it goes before they do.
+  WXDelete();
+  StopUsingPower();
+}
 
 Atom* Atom::CreateCopy() const { return new Atom(*this); }
 

@@ -104,6 +104,9 @@ Crystal::Crystal(float a, float b, float c, float alpha, float beta, float gamma
 }
 
 Crystal::~Crystal() {
+  // The window reads the crystal's own members (its space group, its
+  // registries): it goes before they do.
+  WXDelete();
   for (long i = 0; i < mScattererRegistry.GetNb(); ++i) {
     RemoveSubRefObj(mScattererRegistry.GetObj(i));
     mScattererRegistry.GetObj(i).DeRegisterClient(*this);

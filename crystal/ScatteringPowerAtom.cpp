@@ -125,7 +125,11 @@ ScatteringPowerAtom::ScatteringPowerAtom(const std::string& name, const std::str
   Init(name, symbol, biso);
 }
 
-ScatteringPowerAtom::~ScatteringPowerAtom() { gScatteringPowerAtomRegistry->DeRegister(*this); }
+ScatteringPowerAtom::~ScatteringPowerAtom() {
+  // The window reads the power's own members: it goes before they do.
+  WXDelete();
+  gScatteringPowerAtomRegistry->DeRegister(*this);
+}
 
 const std::string& ScatteringPowerAtom::GetClassName() const {
   static const std::string name = "ScatteringPowerAtom";

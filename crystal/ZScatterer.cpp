@@ -86,6 +86,8 @@ ZScatterer::ZScatterer(const ZScatterer& old)
 }
 
 ZScatterer::~ZScatterer() {
+  // The window reads the molecule's Z-atoms and parameters: it goes first.
+  WXDelete();
   DeleteGlobalScatteringPower();
   DeleteMoveMinimizer();
   // The parameters point into the Z-atoms: drop them before the atoms go.

@@ -335,6 +335,24 @@ TEST_F(CrystalWindowTest, SaveAsTextWritesTheListingAndTheMinimalDistances) {
   SendMenu(Window(), ID_CRYSTAL_MENU_SAVETEXT);
 }
 
+TEST_F(CrystalWindowTest, ACrystalDestroyedWithItsWindowsOpenTakesThemWithIt) {
+  TestFrame other;
+  auto* crystal = new Crystal(5, 6, 7, 1.5f, 1.6f, 1.7f, "P 1 21/c 1");
+  auto* power = new ScatteringPowerAtom("O", "O", 1.0f);
+  crystal->AddScatteringPower(power);
+  crystal->AddScatterer(new Atom(0.1f, 0.2f, 0.3f, "O1", power));
+  auto* molecule = new ZScatterer("water", *crystal);
+  molecule->AddAtom("Ow", power, 0, 0, 0, 0, 0, 0);
+  molecule->AddAtom("X", nullptr, 0, 1.0f, 0, 0, 0, 0);
+  crystal->AddScatterer(molecule);
+  ASSERT_NE(crystal->WXCreate(other.Page()), nullptr);
+  other.Page()->AddRegistryWindow(crystal->WXGet());
+  other.ShowAll();
+  delete crystal;
+  ProcessEvents();
+  EXPECT_TRUE(other.Page()->GetChildren().empty());
+}
+
 // ---- The 3-D view's side ------------------------------------------------------
 
 // A view without GL that rebuilds when its update command arrives, as the
