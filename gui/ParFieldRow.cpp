@@ -60,4 +60,14 @@ bool ParFieldRow::Refresh() {
   return changed;
 }
 
+void QueuedOnce::Ask(wxEvtHandler& owner, std::function<void()> work) {
+  if (mIsQueued) return;
+  mIsQueued = true;
+  // The toolkit drops the call if the owner dies first.
+  owner.CallAfter([this, work = std::move(work)] {
+    mIsQueued = false;
+    work();
+  });
+}
+
 }  // namespace Quillmar

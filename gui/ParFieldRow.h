@@ -55,6 +55,17 @@ class ParFieldRow {
   std::vector<Slot> mSlots;
 };
 
+// Runs a window's work once, after the events queued so far, however often it
+// is asked before then: a push can come while the model is in the middle of
+// rebuilding the parameters the work looks up.
+class QueuedOnce {
+ public:
+  void Ask(wxEvtHandler& owner, std::function<void()> work);
+
+ private:
+  bool mIsQueued = false;
+};
+
 }  // namespace Quillmar
 
 #endif

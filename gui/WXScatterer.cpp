@@ -81,19 +81,13 @@ WXScatterer::WXScatterer(wxWindow* parent, Scatterer* scatterer)
 
 bool WXScatterer::RefreshFields() { return GetObject() != nullptr && mpPositionRow->Refresh(); }
 
-void WXScatterer::RefreshFieldsLater() {
-  if (mRefreshIsQueued) return;
-  mRefreshIsQueued = true;
-  CallAfter([this] {
-    mRefreshIsQueued = false;
-    RunGuarded(this, [this] {
-      if (RefreshFields()) Layout();
-    });
-  });
-}
-
 void WXScatterer::PushToControls() {
-  if (IsBuilt()) RefreshFieldsLater();
+  if (IsBuilt())
+    mFieldRefresh.Ask(*this, [this] {
+      RunGuarded(this, [this] {
+        if (RefreshFields()) Layout();
+      });
+    });
   WXRefinableObj::PushToControls();
 }
 

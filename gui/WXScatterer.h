@@ -39,9 +39,6 @@ class WXScatterer : public WXRefinableObj {
   ParFieldRow& GetPositionRow() { return *mpPositionRow; }
 
  protected:
-  // Refreshes the fields once the model is done with what it is doing: a
-  // push can come while the model is in the middle of rebuilding parameters.
-  void RefreshFieldsLater();
   bool IsBuilt() const { return mIsBuilt; }
   void SetBuilt() { mIsBuilt = true; }
 
@@ -50,7 +47,7 @@ class WXScatterer : public WXRefinableObj {
  private:
   std::unique_ptr<ParFieldRow> mpPositionRow;
   bool mIsBuilt = false;
-  bool mRefreshIsQueued = false;
+  QueuedOnce mFieldRefresh;
 };
 
 // An atom: position, occupancy (none for a dummy atom) and its power.

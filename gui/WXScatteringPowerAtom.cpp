@@ -53,16 +53,11 @@ WXScatteringPowerAtom::WXScatteringPowerAtom(wxWindow* parent, ScatteringPowerAt
 void WXScatteringPowerAtom::PushToControls() {
   if (mIsBuilt && GetObject() != nullptr) {
     mpFieldSymbol->SetValue(mpScatteringPower->GetSymbol());
-    if (!mRefreshIsQueued) {
-      // After the model is done: a push can come while it rebuilds parameters.
-      mRefreshIsQueued = true;
-      CallAfter([this] {
-        mRefreshIsQueued = false;
-        RunGuarded(this, [this] {
-          if (GetObject() != nullptr && mpBisoRow->Refresh()) Layout();
-        });
+    mFieldRefresh.Ask(*this, [this] {
+      RunGuarded(this, [this] {
+        if (GetObject() != nullptr && mpBisoRow->Refresh()) Layout();
       });
-    }
+    });
   }
   WXRefinableObj::PushToControls();
 }

@@ -34,7 +34,7 @@ class WXScatteringPowerAtom : public WXRefinableObj {
   WXFieldName* mpFieldSymbol = nullptr;
   std::unique_ptr<ParFieldRow> mpBisoRow;
   bool mIsBuilt = false;
-  bool mRefreshIsQueued = false;
+  QueuedOnce mFieldRefresh;
 };
 
 }  // namespace Quillmar

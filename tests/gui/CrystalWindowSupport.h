@@ -62,6 +62,37 @@ class FileDialogAnswers : public wxModalDialogHook {
   std::deque<std::string> mPaths;
 };
 
+// The expected choice of one registry entry, and the expected text entry.
+inline ExpectedDialog Choose(const std::string& message, int selection, int answer = wxID_OK) {
+  ExpectedDialog dialog;
+  dialog.kind = ExpectedDialog::Kind::kSingleChoice;
+  dialog.caption = "Choose";
+  dialog.message = message;
+  dialog.selection = selection;
+  dialog.answer = answer;
+  return dialog;
+}
+
+inline ExpectedDialog Type(const std::string& caption, const std::string& message, const std::string& defaultText,
+                           const std::string& answerText, int answer = wxID_OK) {
+  ExpectedDialog dialog;
+  dialog.kind = ExpectedDialog::Kind::kTextEntry;
+  dialog.caption = caption;
+  dialog.message = message;
+  dialog.defaultText = defaultText;
+  dialog.textAnswer = answerText;
+  dialog.answer = answer;
+  return dialog;
+}
+
+inline ExpectedDialog Whooops(const std::string& message) {
+  return {ExpectedDialog::Kind::kMessage, "Whooops", message};
+}
+
+inline ExpectedDialog ErrorBox(const std::string& message) {
+  return {ExpectedDialog::Kind::kMessage, "Error", message};
+}
+
 // The model's listings leave fixed notation set on standard output (as the
 // listings of a session share one stream); tests that print through them put
 // the stream back as they found it, for the tests that come after.

@@ -23,30 +23,6 @@ namespace {
 using Kind = ExpectedDialog::Kind;
 using namespace Quillmar;
 
-ExpectedDialog Choose(const std::string& message, int selection, int answer = wxID_OK) {
-  ExpectedDialog dialog;
-  dialog.kind = Kind::kSingleChoice;
-  dialog.caption = "Choose";
-  dialog.message = message;
-  dialog.selection = selection;
-  dialog.answer = answer;
-  return dialog;
-}
-
-ExpectedDialog Type(const std::string& caption, const std::string& message, const std::string& defaultText,
-                    const std::string& answerText, int answer = wxID_OK) {
-  ExpectedDialog dialog;
-  dialog.kind = Kind::kTextEntry;
-  dialog.caption = caption;
-  dialog.message = message;
-  dialog.defaultText = defaultText;
-  dialog.textAnswer = answerText;
-  dialog.answer = answer;
-  return dialog;
-}
-
-ExpectedDialog Whooops(const std::string& message) { return {Kind::kMessage, "Whooops", message}; }
-
 class CrystalWindowTest : public ::testing::Test {
  protected:
   // Two atomic powers, "O" (index 0) and "Si" (index 1).
@@ -217,9 +193,11 @@ TEST_F(CrystalWindowTest, EachPolyhedronItemBuildsItsShapeWithTheChosenAtoms) {
     EXPECT_EQ(polyhedron.GetNbComponent(), 1 + c.ligands);
     EXPECT_EQ(polyhedron.GetNbZAtom(), polyhedron.GetNbComponent() + polyhedron.GetNbDummyZAtom());
     EXPECT_EQ(polyhedron.GetZAtom(0).GetScatteringPower(), silicon);
-    for (long i = 1; i < polyhedron.GetNbZAtom(); ++i)
-      if (polyhedron.GetZAtom(i).GetScatteringPower() == oxygen && polyhedron.GetZBondAtom(i) == 0)
+    for (long i = 1; i < polyhedron.GetNbZAtom(); ++i) {
+      if (polyhedron.GetZAtom(i).GetScatteringPower() == oxygen && polyhedron.GetZBondAtom(i) == 0) {
         EXPECT_NEAR(polyhedron.GetZBondLength(i), 1.6f, 1e-5) << i;
+      }
+    }
     auto* window = dynamic_cast<WXZScatterer*>(AsWXWindow(polyhedron.WXGet()));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetZAtomRegistryWindow()->GetChildren().size() > 0, true);

@@ -24,30 +24,6 @@ using Kind = ExpectedDialog::Kind;
 using namespace Quillmar;
 using Labels = std::vector<std::string>;
 
-ExpectedDialog Choose(const std::string& message, int selection, int answer = wxID_OK) {
-  ExpectedDialog dialog;
-  dialog.kind = Kind::kSingleChoice;
-  dialog.caption = "Choose";
-  dialog.message = message;
-  dialog.selection = selection;
-  dialog.answer = answer;
-  return dialog;
-}
-
-ExpectedDialog Type(const std::string& caption, const std::string& message, const std::string& defaultText,
-                    const std::string& answerText, int answer = wxID_OK) {
-  ExpectedDialog dialog;
-  dialog.kind = Kind::kTextEntry;
-  dialog.caption = caption;
-  dialog.message = message;
-  dialog.defaultText = defaultText;
-  dialog.textAnswer = answerText;
-  dialog.answer = answer;
-  return dialog;
-}
-
-ExpectedDialog ErrorBox(const std::string& message) { return {Kind::kMessage, "Error", message}; }
-
 class ScattererWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -229,7 +205,7 @@ TEST_F(ScattererWindowTest, AddAnAtomRefusesCoincidentReferenceAtoms) {
     SCOPED_TRACE(c.what);
     const char* values[3] = {"1.1", "109", "180"};
     std::vector<ExpectedDialog> script = AddAtomAnswers(4, 0, c.refs, values);
-    script.push_back({Kind::kMessage, "Whooops", "Bond, angle an dihedral atoms *must* be different"});
+    script.push_back(Whooops("Bond, angle an dihedral atoms *must* be different"));
     ScriptedDialogs dialogs(script);
     SendMenu(WindowOf<WXZScatterer>(molecule), ID_ZSCATTERER_MENU_ATOM_ADD);
   }
@@ -295,7 +271,7 @@ TEST_F(ScattererWindowTest, RelativeLimitsAreSetAroundTheCurrentValuesAndMustBeP
   EXPECT_NEAR(molecule.GetZBondLengthPar(3)->GetMax(), 1.5f + 0.2f, 1e-5);
   for (const char* text : {"0", "-3"}) {
     ScriptedDialogs dialogs({Type("Set limits (relative) for dihedral angles", angleMessage, ".1", text),
-                             {Kind::kMessage, "Whooops", "Limit must be > 0 !"}});
+                             Whooops("Limit must be > 0 !")});
     SendMenu(WindowOf<WXZScatterer>(molecule), ID_ZSCATTERER_MENU_PAR_LIMITS_RELAT_DIHED);
   }
   ScriptedDialogs dialogs({Choose("Choose the new Pivot atom", 2)});
