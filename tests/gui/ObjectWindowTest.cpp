@@ -204,6 +204,13 @@ TEST_F(ObjectWindowTest, ALayoutAskedForDuringALayoutIsNotReentered) {
   window->Destroy();
 }
 
+TEST_F(ObjectWindowTest, WithoutAParentWindowTheObjectGetsNoWindow) {
+  Sample orphan("orphan");
+  EXPECT_EQ(orphan.WXCreate(nullptr), nullptr);
+  EXPECT_EQ(orphan.GetPar(0).WXCreate(nullptr), nullptr);
+  orphan.UpdateDisplay();
+}
+
 TEST_F(ObjectWindowTest, AWindowDestroyedWithItsParentTellsItsObject) {
   Sample other("other");
   auto* otherWindow = Quillmar::AsWXWindow(other.WXCreate(frame.Page()));
