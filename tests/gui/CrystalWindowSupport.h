@@ -117,7 +117,7 @@ struct ShownCrystal {
       : crystal(5, 6, 7, 1.5f, 1.6f, 1.7f, spaceGroup) {
     crystal.SetName("test crystal");
     window = dynamic_cast<Quillmar::WXCrystal*>(Quillmar::AsWXWindow(crystal.WXCreate(frame.Page())));
-    frame.Page()->AddRegistryWindow(crystal.WXGet());
+    frame.Page()->AddRegistryWindow(Quillmar::AsWXWindow(crystal.WXGet()));
     frame.ShowAll();
   }
   ~ShownCrystal() { crystal.WXDelete(); }

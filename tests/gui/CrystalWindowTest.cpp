@@ -324,7 +324,7 @@ TEST_F(CrystalWindowTest, ACrystalDestroyedWithItsWindowsOpenTakesThemWithIt) {
   molecule->AddAtom("X", nullptr, 0, 1.0f, 0, 0, 0, 0);
   crystal->AddScatterer(molecule);
   ASSERT_NE(crystal->WXCreate(other.Page()), nullptr);
-  other.Page()->AddRegistryWindow(crystal->WXGet());
+  other.Page()->AddRegistryWindow(AsWXWindow(crystal->WXGet()));
   other.ShowAll();
   delete crystal;
   ProcessEvents();
