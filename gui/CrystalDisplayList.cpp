@@ -169,6 +169,8 @@ void CrystalDisplayList::RequestFromWorker() {
   // One request at a time, and none while the GUI thread holds the list.
   mChanged.wait(lock, [this] { return mpView == nullptr || (mWaitedRequest == 0 && !mIsBusy); });
   if (mpView == nullptr) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (IsCrystalBeingRefined() && mLastWorkerRebuild && now - *mLastWorkerRebuild < mWorkerRebuildInterval) return;
   const unsigned long request = ++mLastRequest;
   mWaitedRequest = request;
   mpView->PostRebuildRequest(request);
@@ -177,6 +179,7 @@ void CrystalDisplayList::RequestFromWorker() {
   if (!mChanged.wait_for(lock, mWorkerWaitTimeout, doneOrClosed) && mServedRequest == request)
     mChanged.wait(lock, doneOrClosed);
   mWaitedRequest = 0;
+  mLastWorkerRebuild = std::chrono::steady_clock::now();
   lock.unlock();
   mChanged.notify_all();
 }

@@ -19,6 +19,11 @@
 // the list, or the view has closed, or the timeout has passed; while it waits,
 // the model stands still, so the GUI thread may read it. A request the worker
 // stopped waiting for is only replayed: by then the model may be moving again.
+// While the crystal is being optimised, a worker's requests that follow the
+// last rebuild more closely than the rebuild interval are skipped: the run
+// would otherwise spend much of its time waiting for the GUI thread at every
+// new best configuration, and nobody follows more than a few pictures a second.
+// The end of a run always rebuilds, so the view shows the final structure.
 #include <wx/window.h>
 
 #include <chrono>
@@ -85,6 +90,11 @@ class CrystalDisplayList {
     std::lock_guard lock(mMutex);
     mWorkerWaitTimeout = timeout;
   }
+  // The shortest time between two rebuilds asked by a worker during a run.
+  void SetWorkerRebuildInterval(std::chrono::milliseconds interval) {
+    std::lock_guard lock(mMutex);
+    mWorkerRebuildInterval = interval;
+  }
   // Seen by tests: how many times the list was compiled, and whether a worker
   // waits for a rebuild now.
   unsigned long GetNbCompilations() const;
@@ -115,6 +125,8 @@ class CrystalDisplayList {
   unsigned long mServedRequest = 0;
   unsigned long mDoneRequest = 0;
   std::chrono::milliseconds mWorkerWaitTimeout{2000};
+  std::chrono::milliseconds mWorkerRebuildInterval{200};
+  std::optional<std::chrono::steady_clock::time_point> mLastWorkerRebuild;
 };
 
 // Holds the busy flag for one scope, and releases it whatever ends the scope.

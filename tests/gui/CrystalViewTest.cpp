@@ -440,6 +440,32 @@ TEST_F(CrystalView, AWorkerThatStoppedWaitingIsNotAnsweredByARebuild) {
   EXPECT_EQ(displayList->GetNbCompilations(), compilations);
 }
 
+// Asks for a rebuild from another thread, as a run's refresh does, and pumps
+// the GUI thread's events until that thread is done.
+void RebuildFromWorker(CrystalDisplayList& displayList) {
+  std::atomic<bool> returned = false;
+  std::thread worker([&] {
+    displayList.RebuildWithViewLimits();
+    returned = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return returned.load(); }));
+  worker.join();
+}
+
+TEST_F(CrystalView, DuringARunTheWorkersRebuildsAreSpacedAndTheEndOfTheRunIsShown) {
+  OpenView();
+  displayList->SetWorkerRebuildInterval(std::chrono::seconds(30));
+  const unsigned long compilations = displayList->GetNbCompilations();
+  crystal.BeginOptimization();
+  RebuildFromWorker(*displayList);
+  EXPECT_EQ(displayList->GetNbCompilations(), compilations + 1);
+  RebuildFromWorker(*displayList);  // too soon after the last: skipped
+  EXPECT_EQ(displayList->GetNbCompilations(), compilations + 1);
+  crystal.EndOptimization();
+  RebuildFromWorker(*displayList);
+  EXPECT_EQ(displayList->GetNbCompilations(), compilations + 2);
+}
+
 TEST_F(CrystalView, OnlyTheGuiThreadCommitsThePendingFieldEdit) {
   OpenView();
   float value = 1;
@@ -448,13 +474,7 @@ TEST_F(CrystalView, OnlyTheGuiThreadCommitsThePendingFieldEdit) {
   auto& text = *dynamic_cast<wxTextCtrl*>(field->FindWindow(ID_WXFIELD));
   text.SetValue("3");
   ASSERT_EQ(GetPendingEdit(), field);
-  std::atomic<bool> returned = false;
-  std::thread worker([&] {
-    displayList->RebuildWithViewLimits();
-    returned = true;
-  });
-  EXPECT_TRUE(PumpUntil([&] { return returned.load(); }));
-  worker.join();
+  RebuildFromWorker(*displayList);
   EXPECT_FLOAT_EQ(value, 1);
   EXPECT_EQ(GetPendingEdit(), field);
   displayList->RebuildWithViewLimits();
