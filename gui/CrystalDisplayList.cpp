@@ -30,7 +30,11 @@ class ListCompilation {
 
 CrystalDisplayList::CrystalDisplayList(const Crystal& crystal) : mCrystal(crystal) {}
 
-CrystalDisplayList::~CrystalDisplayList() { CloseView(); }
+CrystalDisplayList::~CrystalDisplayList() {
+  CloseView();
+  std::unique_lock lock(mMutex);
+  mChanged.wait(lock, [this] { return mNbWorkersInside == 0; });
+}
 
 bool CrystalDisplayList::OpenView(wxWindow* parent, const std::string& title) {
   if (GetView() != nullptr) return false;
@@ -166,6 +170,15 @@ void CrystalDisplayList::ServeRebuildRequest(unsigned long serial) {
 
 void CrystalDisplayList::RequestFromWorker() {
   std::unique_lock lock(mMutex);
+  // The owner's destructor waits until no worker is left in here.
+  ++mNbWorkersInside;
+  struct Leave {
+    CrystalDisplayList& list;
+    ~Leave() {
+      --list.mNbWorkersInside;
+      list.mChanged.notify_all();
+    }
+  } leave{*this};
   // One request at a time, and none while the GUI thread holds the list.
   mChanged.wait(lock, [this] { return mpView == nullptr || (mWaitedRequest == 0 && !mIsBusy); });
   if (mpView == nullptr) return;
@@ -180,8 +193,6 @@ void CrystalDisplayList::RequestFromWorker() {
     mChanged.wait(lock, doneOrClosed);
   mWaitedRequest = 0;
   mLastWorkerRebuild = std::chrono::steady_clock::now();
-  lock.unlock();
-  mChanged.notify_all();
 }
 
 int CrystalDisplayList::AcquireDisplayList() {

@@ -124,6 +124,7 @@ class CrystalDisplayList {
   unsigned long mWaitedRequest = 0;
   unsigned long mServedRequest = 0;
   unsigned long mDoneRequest = 0;
+  int mNbWorkersInside = 0;
   std::chrono::milliseconds mWorkerWaitTimeout{2000};
   std::chrono::milliseconds mWorkerRebuildInterval{200};
   std::optional<std::chrono::steady_clock::time_point> mLastWorkerRebuild;

@@ -239,6 +239,7 @@ void WXGLCrystalCanvas::Spin(float p1x, float p1y, float p2x, float p2y) {
 void WXGLCrystalCanvas::OnMouse(wxMouseEvent& event) {
   RunGuarded(this, [this, &event] {
     const float x = static_cast<float>(event.GetX()), y = static_cast<float>(event.GetY());
+    if (event.ButtonDown()) SetFocus();  // the keys act on the view clicked last
     if (event.Dragging()) {
       const wxSize size = GetClientSize();
       const float width = static_cast<float>(size.x), height = static_cast<float>(size.y);

@@ -184,6 +184,21 @@ TEST_F(CrystalView, TheFirstPaintShowsTheCellAndItsLabelsOnBlack) {
   EXPECT_LT(CountDifferent(Picture(), shown), CountLit(shown) / 10);
 }
 
+// GL calls reach no window until it is on screen: a rebuild asked meanwhile is
+// compiled at the next paint.
+TEST_F(CrystalView, ARebuildAskedWhileTheViewIsOffScreenIsDrawnAtItsNextPaint) {
+  OpenView();
+  const wxImage before = ShownImage(View());
+  View().GetParent()->Hide();
+  ProcessEvents();
+  crystal.AddScatterer(new Atom(0.8f, 0.8f, 0.5f, "Fe3", iron));
+  displayList->RebuildWithViewLimits();
+  const unsigned long frames = View().GetNbFramesDrawn();
+  View().GetParent()->Show();
+  ASSERT_TRUE(PumpUntil([&] { return View().GetNbFramesDrawn() > frames; }));
+  EXPECT_GT(CountLit(ShownImage(View())), CountLit(before) + 50) << "the new atom is not shown";
+}
+
 TEST_F(CrystalView, KeysAndDragsRotateAndZoomThePicture) {
   OpenView();
   const wxImage start = Picture();
