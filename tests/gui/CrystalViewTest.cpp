@@ -444,6 +444,29 @@ TEST_F(CrystalView, AWaitingWorkerIsReleasedWhenTheViewCloses) {
   }
 }
 
+// Many requests in a row, the view closing somewhere among them: every one
+// returns soon after.
+TEST_F(CrystalView, AWorkerAskingAgainAndAgainWhileTheViewClosesNeverHangs) {
+  for (const int closeAfter : {0, 3, 20}) {
+    OpenView();
+    displayList->SetWorkerWaitTimeout(std::chrono::seconds(30));
+    std::atomic<int> nbReturned = 0;
+    std::thread worker([&] {
+      for (int i = 0; i < 50; ++i) {
+        displayList->RebuildWithViewLimits();
+        ++nbReturned;
+      }
+    });
+    EXPECT_TRUE(PumpUntil([&] { return nbReturned >= closeAfter; }));
+    const auto closed = Clock::now();
+    displayList->CloseView();
+    worker.join();
+    EXPECT_EQ(nbReturned, 50);
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(5));
+    ProcessEvents();
+  }
+}
+
 TEST_F(CrystalView, AWorkerThatStoppedWaitingIsNotAnsweredByARebuild) {
   OpenView();
   displayList->SetWorkerWaitTimeout(std::chrono::milliseconds(50));
