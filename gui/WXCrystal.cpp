@@ -1,16 +1,13 @@
 #include "gui/WXCrystal.h"
 
-#include <GL/gl.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
-#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <locale>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "crystal/Atom.h"
@@ -28,11 +25,6 @@
 namespace Quillmar {
 
 namespace {
-
-WXCrystal::ViewOpener& ViewOpenerSlot() {
-  static WXCrystal::ViewOpener opener;
-  return opener;
-}
 
 // The names the crystal gives its cell parameters.
 const char* const kCellParNames[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
@@ -52,22 +44,6 @@ constexpr PolyhedronMenuItem kPolyhedronMenu[] = {
     {ID_CRYSTAL_MENU_SCATT_ADDICOSAHEDRON, ICOSAHEDRON},
 };
 
-// Ends the display list being compiled whatever happens while drawing, so
-// that GL is never left inside glNewList.
-class DisplayListCompilation {
- public:
-  explicit DisplayListCompilation(int list) {
-    glNewList(static_cast<GLuint>(list), GL_COMPILE);
-    glPushMatrix();
-  }
-  ~DisplayListCompilation() {
-    glPopMatrix();
-    glEndList();
-  }
-  DisplayListCompilation(const DisplayListCompilation&) = delete;
-  DisplayListCompilation& operator=(const DisplayListCompilation&) = delete;
-};
-
 }  // namespace
 
 long PolyhedronTypeOfMenu(int menuId) {
@@ -76,9 +52,8 @@ long PolyhedronTypeOfMenu(int menuId) {
   return -1;
 }
 
-void WXCrystal::SetViewOpener(ViewOpener opener) { ViewOpenerSlot() = std::move(opener); }
-
-WXCrystal::WXCrystal(wxWindow* parent, Crystal* crystal) : WXRefinableObj(parent, crystal), mpCrystal(crystal) {
+WXCrystal::WXCrystal(wxWindow* parent, Crystal* crystal)
+    : WXRefinableObj(parent, crystal), mpCrystal(crystal), mpDisplayList(std::make_unique<CrystalDisplayList>(*crystal)) {
   mpWXTitle->SetForegroundColour(wxColour(255, 0, 0));
   BuildMenus();
 
@@ -112,10 +87,11 @@ WXCrystal::WXCrystal(wxWindow* parent, Crystal* crystal) : WXRefinableObj(parent
   Layout();
 }
 
-WXCrystal::~WXCrystal() { CloseView(); }
+WXCrystal::~WXCrystal() = default;
 
 void WXCrystal::DestroyFromModel() {
-  CloseView();
+  // The view goes first: it must not draw a crystal that is being destroyed.
+  mpDisplayList->CloseView();
   mpCrystal = nullptr;
   WXRefinableObj::DestroyFromModel();
 }
@@ -162,19 +138,13 @@ void WXCrystal::BuildMenus() {
 
 void WXCrystal::PullFromModel() {
   WXRefinableObj::PullFromModel();
-  if (!mIsBuilt || mpCrystal == nullptr) return;
-  float limits[6] = {-0.1f, 1.1f, -0.1f, 1.1f, -0.1f, 1.1f};
-  {
-    std::lock_guard lock(mViewMutex);
-    if (CrystalView* view = mpView.load()) view->GetDisplayLimits(limits);
-  }
-  RebuildDisplayList(false, limits[0], limits[1], limits[2], limits[3], limits[4], limits[5]);
+  if (mIsBuilt && mpCrystal != nullptr) mpDisplayList->RebuildWithViewLimits();
 }
 
 void WXCrystal::PushToControls() {
   if (mIsBuilt && mpCrystal != nullptr) {
     mpFieldSpacegroup->SetValue(mpCrystal->GetSpaceGroup().GetName());
-    if (CrystalView* view = mpView.load()) view->SetViewTitle(mpCrystal->GetName());
+    mpDisplayList->SetViewTitle(mpCrystal->GetName());
     // The group decides which cell parameters are used, hence shown.
     if (mpCellRow->Refresh()) CallAfter([this] { Layout(); });
   }
@@ -349,101 +319,9 @@ void WXCrystal::OnMenuDuplicateScatterer(wxCommandEvent&) {
 
 void WXCrystal::OnMenu3DDisplay(wxCommandEvent&) {
   RunGuarded(this, [this] {
-    if (mpView.load() != nullptr) return;
-    const ViewOpener& opener = ViewOpenerSlot();
-    if (!opener) {
-      ShowWhooops(this, "The 3D view is not available in this version of the program.");
-      return;
-    }
-    opener(*this);
-    if (mpView.load() != nullptr) RebuildDisplayList(false, -0.1f, 1.1f, -0.1f, 1.1f, -0.1f, 1.1f);
+    if (mpCrystal == nullptr) return;
+    if (mpDisplayList->OpenView(this, mpCrystal->GetName())) mpDisplayList->Rebuild(false, DisplayLimits());
   });
-}
-
-// ---- Display list ---------------------------------------------------------------
-
-void WXCrystal::SetView(CrystalView* view) {
-  std::lock_guard lock(mViewMutex);
-  mpView = view;
-}
-
-void WXCrystal::NotifyViewClosed() {
-  {
-    std::lock_guard lock(mViewMutex);
-    mpView = nullptr;
-  }
-  // A worker waiting for a rebuild by the view stops waiting.
-  mRebuildDone.notify_all();
-}
-
-void WXCrystal::CloseView() {
-  CrystalView* view = nullptr;
-  {
-    std::lock_guard lock(mViewMutex);
-    view = mpView.exchange(nullptr);
-  }
-  mRebuildDone.notify_all();
-  if (view != nullptr) view->CloseForOwner();
-}
-
-int WXCrystal::AcquireDisplayList() {
-  bool expected = false;
-  while (!mDisplayListIsBusy.compare_exchange_weak(expected, true)) {
-    expected = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return mDisplayList;
-}
-
-void WXCrystal::ReleaseDisplayList() { mDisplayListIsBusy = false; }
-
-void WXCrystal::RebuildDisplayList(bool onlyIndependentAtoms, float xMin, float xMax, float yMin, float yMax,
-                                   float zMin, float zMax) {
-  // A pending edit belongs to the GUI thread: a worker's refresh never commits it.
-  if (IsGuiThread()) CommitPendingEdit();
-  if (mpView.load() == nullptr || mpCrystal == nullptr) return;
-  if (!IsGuiThread()) {
-    // Wait for a rebuild in progress to end; no GL call is made here.
-    AcquireDisplayList();
-    ReleaseDisplayList();
-    WaitForRebuildByGuiThread();
-    return;
-  }
-  const float limits[6] = {xMin, xMax, yMin, yMax, zMin, zMax};
-  RebuildDisplayListOnGuiThread(*mpView.load(), onlyIndependentAtoms, limits);
-}
-
-void WXCrystal::RebuildDisplayListOnGuiThread(CrystalView& view, bool onlyIndependentAtoms, const float limits[6]) {
-  AcquireDisplayList();
-  try {
-    if (view.MakeContextCurrent()) {
-      if (mDisplayList == 0) mDisplayList = static_cast<int>(glGenLists(1));
-      DisplayListCompilation compilation(mDisplayList);
-      mpCrystal->DrawIntoDisplayList(onlyIndependentAtoms, limits[0], limits[1], limits[2], limits[3], limits[4],
-                                     limits[5]);
-    }
-  } catch (...) {
-    ReleaseDisplayList();
-    throw;
-  }
-  ReleaseDisplayList();
-  {
-    std::lock_guard lock(mViewMutex);
-    ++mRebuildCount;
-  }
-  mRebuildDone.notify_all();
-  view.PostCanvasRefresh();
-}
-
-void WXCrystal::WaitForRebuildByGuiThread() {
-  std::unique_lock lock(mViewMutex);
-  CrystalView* view = mpView.load();
-  if (view == nullptr) return;
-  const unsigned long before = mRebuildCount;
-  // Posted under the lock: the view cannot close between the test and the post.
-  view->PostRebuildCommand();
-  mRebuildDone.wait_for(lock, std::chrono::milliseconds(kWorkerRebuildTimeoutMs),
-                        [&] { return mRebuildCount != before || mpView.load() == nullptr; });
 }
 
 // ---- Factory --------------------------------------------------------------------

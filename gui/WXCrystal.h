@@ -5,14 +5,11 @@
 
 #include <wx/weakref.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "crystal/Crystal.h"
+#include "gui/CrystalDisplayList.h"
 #include "gui/ParFieldRow.h"
 #include "gui/WXRefinableObj.h"
 
@@ -50,35 +47,12 @@ enum WXCrystalId {
 // not the order of the type numbers); -1 for other ids.
 long PolyhedronTypeOfMenu(int menuId);
 
-// What the crystal window asks of its open 3-D view. The view calls
-// WXCrystal::NotifyViewClosed when it dies; the window calls CloseForOwner
-// when it dies first, after which the view must not call it again.
-class CrystalView {
- public:
-  virtual ~CrystalView() = default;
-  // The fractional box shown: xMin, xMax, yMin, yMax, zMin, zMax.
-  virtual void GetDisplayLimits(float limits[6]) const = 0;
-  // GUI thread: makes the view's GL context current; false while it has none.
-  virtual bool MakeContextCurrent() = 0;
-  // Any thread: queue a repaint of the view.
-  virtual void PostCanvasRefresh() = 0;
-  // Any thread: queue the view's update command, whose handler rebuilds the
-  // display list on the GUI thread with the view's limits.
-  virtual void PostRebuildCommand() = 0;
-  virtual void SetViewTitle(const std::string& title) = 0;
-  virtual void CloseForOwner() = 0;
-};
-
 // The window of one crystal: options, the six cell parameters and the space
 // group, then the windows of its scattering powers and of its scatterers. Its
-// menus build the structure. It also keeps the display list of the 3-D view.
+// menus build the structure. It also owns the display list of the crystal's
+// 3-D view, which it rebuilds at every pull from the model.
 class WXCrystal : public WXRefinableObj {
  public:
-  // Opens the 3-D view of a crystal window and hands it to SetView. Installed
-  // by the 3-D view; without one the "3D Display" item explains it is absent.
-  using ViewOpener = std::function<void(WXCrystal& window)>;
-  static void SetViewOpener(ViewOpener opener);
-
   WXCrystal(wxWindow* parent, Crystal* crystal);
   ~WXCrystal() override;
 
@@ -94,18 +68,7 @@ class WXCrystal : public WXRefinableObj {
   WXCrystObjBasic* GetScattererRegistryWindow() const { return mpScattererRegistryWindow.get(); }
   WXCrystObjBasic* GetScatteringPowerRegistryWindow() const { return mpScattPowRegistryWindow.get(); }
 
-  // The 3-D view's side (any thread unless said otherwise).
-  void SetView(CrystalView* view);  // GUI thread
-  CrystalView* GetView() const { return mpView.load(); }
-  void NotifyViewClosed();  // GUI thread
-  void RebuildDisplayList(bool onlyIndependentAtoms, float xMin, float xMax, float yMin, float yMax, float zMin,
-                          float zMax);
-  int AcquireDisplayList();
-  void ReleaseDisplayList();
-  bool IsDisplayListBusy() const { return mDisplayListIsBusy.load(); }
-  int GetDisplayList() const { return mDisplayList; }
-  // How long a rebuild asked from a worker waits for the GUI thread at most.
-  static constexpr int kWorkerRebuildTimeoutMs = 2000;
+  CrystalDisplayList& GetDisplayList() { return *mpDisplayList; }
 
  private:
   void BuildMenus();
@@ -121,9 +84,6 @@ class WXCrystal : public WXRefinableObj {
   Scatterer* MakeScatterer(int menuId);
   Scatterer* MakePolyhedron(long type);
   void ChangeSpaceGroup();
-  void RebuildDisplayListOnGuiThread(CrystalView& view, bool onlyIndependentAtoms, const float limits[6]);
-  void WaitForRebuildByGuiThread();
-  void CloseView();
 
   Crystal* mpCrystal;
   WXFieldName* mpFieldSpacegroup = nullptr;
@@ -134,14 +94,8 @@ class WXCrystal : public WXRefinableObj {
   wxWeakRef<WXCrystObjBasic> mpScattPowRegistryWindow;
   bool mIsBuilt = false;
 
-  int mDisplayList = 0;
-  std::atomic<bool> mDisplayListIsBusy{false};
-  std::atomic<CrystalView*> mpView{nullptr};
-  // Guards the view pointer against a worker posting to a view that closes,
-  // and counts the rebuilds done on the GUI thread for the worker waiting.
-  std::mutex mViewMutex;
-  std::condition_variable mRebuildDone;
-  unsigned long mRebuildCount = 0;
+  // Made last and destroyed first: it closes the view before the window goes.
+  std::unique_ptr<CrystalDisplayList> mpDisplayList;
 };
 
 // Installs the windows of crystals, scatterers, Z-atoms and scattering powers.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "crystal/ScatteringPowerAtom.h"
 #include "crystal/ZPolyhedron.h"
 #include "crystal/ZScatterer.h"
+#include "gui/WXGLCrystalCanvas.h"
 #include "gui/WXScatterer.h"
 
 namespace guitest {
@@ -331,111 +333,79 @@ TEST_F(CrystalWindowTest, ACrystalDestroyedWithItsWindowsOpenTakesThemWithIt) {
   EXPECT_TRUE(other.Page()->GetChildren().empty());
 }
 
-// ---- The 3-D view's side ------------------------------------------------------
+// ---- The 3-D view -------------------------------------------------------------
 
-// A view without GL that rebuilds when its update command arrives, as the
-// real one does, and records what the crystal window asked of it.
-class FakeView : public wxEvtHandler, public CrystalView {
- public:
-  explicit FakeView(WXCrystal& owner, bool answers = true) : mOwner(owner), mAnswers(answers) {}
-  void GetDisplayLimits(float limits[6]) const override {
-    for (int i = 0; i < 6; ++i) limits[i] = i % 2 == 0 ? 0.f : 1.f;
+// Runs a refresh of the crystal from another thread, as a run does, while the
+// GUI thread does `meanwhile` and then serves its events (once `meanwhile`
+// returns true); returns how long the worker took.
+std::chrono::steady_clock::duration RefreshFromWorker(Crystal& crystal, const std::function<bool()>& meanwhile) {
+  std::atomic<bool> done{false};
+  const auto start = std::chrono::steady_clock::now();
+  std::thread worker([&] {
+    crystal.UpdateDisplay();
+    done = true;
+  });
+  while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    if (meanwhile()) ProcessEvents();
+    wxMilliSleep(2);
   }
-  bool MakeContextCurrent() override { return false; }
-  void PostCanvasRefresh() override { ++refreshes; }
-  void PostRebuildCommand() override {
-    ++commands;
-    if (mAnswers)
-      CallAfter([this] { mOwner.RebuildDisplayList(false, 0, 1, 0, 1, 0, 1); });
-  }
-  void SetViewTitle(const std::string& title) override { this->title = title; }
-  void CloseForOwner() override { closed = true; }
-
-  std::atomic<int> refreshes{0};
-  std::atomic<int> commands{0};
-  std::string title;
-  bool closed = false;
-
- private:
-  WXCrystal& mOwner;
-  bool mAnswers;
-};
-
-TEST_F(CrystalWindowTest, ThreeDDisplayWithoutAViewSaysSoAndRefreshesAskNothing) {
-  WXCrystal::SetViewOpener(nullptr);
-  ScriptedDialogs dialogs({Whooops("The 3D view is not available in this version of the program.")});
-  SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
-  // Without a view a refresh from any thread returns at once.
-  std::thread worker([this] { shown.crystal.UpdateDisplay(); });
   worker.join();
-  ProcessEvents();
-  EXPECT_EQ(Window().GetView(), nullptr);
+  return std::chrono::steady_clock::now() - start;
 }
 
-TEST_F(CrystalWindowTest, ThreeDDisplayOpensOneViewAndTheWindowClosesItBeforeItDies) {
-  FakeView* opened = nullptr;
-  int openings = 0;
-  WXCrystal::SetViewOpener([&](WXCrystal& window) {
-    ++openings;
-    opened = new FakeView(window);
-    window.SetView(opened);
-  });
+TEST_F(CrystalWindowTest, ThreeDDisplayOpensOneViewTitledWithTheCrystal) {
   SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
+  WXGLCrystalCanvas* view = Window().GetDisplayList().GetView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetParent()->GetLabel(), "test crystal");
   SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
-  EXPECT_EQ(openings, 1);
-  ASSERT_NE(opened, nullptr);
-  EXPECT_GE(opened->refreshes.load(), 1);
+  EXPECT_EQ(Window().GetDisplayList().GetView(), view);
   shown.crystal.SetName("renamed");
   shown.crystal.UpdateDisplay();
-  EXPECT_EQ(opened->title, "renamed");
-  shown.crystal.WXDelete();
-  EXPECT_TRUE(opened->closed);
-  WXCrystal::SetViewOpener(nullptr);
-  delete opened;
+  EXPECT_EQ(view->GetParent()->GetLabel(), "renamed");
+  // Adding a scatterer rebuilds the list the view replays.
+  const unsigned long compiled = Window().GetDisplayList().GetNbCompilations();
+  SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDZSCATTERER);
+  EXPECT_GT(Window().GetDisplayList().GetNbCompilations(), compiled);
+  // Closed by the user, it opens afresh.
+  view->GetParent()->Close(true);
+  ProcessEvents();
+  EXPECT_EQ(Window().GetDisplayList().GetView(), nullptr);
+  SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
+  ASSERT_NE(Window().GetDisplayList().GetView(), nullptr);
+  EXPECT_FLOAT_EQ(Window().GetDisplayList().GetView()->GetDistance(), 60);
 }
 
-TEST_F(CrystalWindowTest, AWorkersRefreshWaitsForTheGuiRebuildAndNeverHangs) {
-  auto view = std::make_unique<FakeView>(Window());
-  Window().SetView(view.get());
-  const auto runWorker = [this](auto whileWaiting) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      shown.crystal.UpdateDisplay();
-      done = true;
-    });
-    const auto start = std::chrono::steady_clock::now();
-    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-      whileWaiting();
-      wxMilliSleep(2);
-    }
-    worker.join();
-    return std::chrono::steady_clock::now() - start;
-  };
-  const int refreshesBefore = view->refreshes;
-  // The GUI thread answers the posted command: the worker returns quickly.
-  const auto answered = runWorker([] { ProcessEvents(); });
-  EXPECT_LT(answered, std::chrono::milliseconds(WXCrystal::kWorkerRebuildTimeoutMs));
-  EXPECT_EQ(view->commands, 1);
-  EXPECT_GT(view->refreshes, refreshesBefore);
-  EXPECT_FALSE(Window().IsDisplayListBusy());
-  // The view closes while the worker waits: the worker is woken.
-  auto silent = std::make_unique<FakeView>(Window(), false);
-  Window().SetView(silent.get());
+TEST_F(CrystalWindowTest, TheCrystalWindowClosesItsViewBeforeItDies) {
+  SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
+  ASSERT_NE(Window().GetDisplayList().GetView(), nullptr);
+  wxWeakRef<wxWindow> viewFrame = Window().GetDisplayList().GetView()->GetParent();
+  shown.crystal.WXDelete();
+  ProcessEvents();
+  EXPECT_FALSE(viewFrame);
+}
+
+TEST_F(CrystalWindowTest, AWorkersRefreshWithTheViewOpenReturnsAlsoWhenTheViewCloses) {
+  SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
+  ProcessEvents();
+  ASSERT_NE(Window().GetDisplayList().GetView(), nullptr);
+  const auto serve = [] { return true; };
+  EXPECT_LT(RefreshFromWorker(shown.crystal, serve), std::chrono::seconds(1));
+  // The view closes while the worker waits for it: the worker is woken
+  // before its wait would time out.
   bool closed = false;
-  const auto woken = runWorker([&] {
-    if (!closed && silent->commands == 1) {
-      Window().NotifyViewClosed();
+  const auto elapsed = RefreshFromWorker(shown.crystal, [&] {
+    if (!closed && Window().GetDisplayList().IsWorkerWaiting()) {
+      Window().GetDisplayList().GetView()->GetParent()->Close(true);
       closed = true;
     }
+    return closed;
   });
   EXPECT_TRUE(closed);
-  EXPECT_LT(woken, std::chrono::milliseconds(WXCrystal::kWorkerRebuildTimeoutMs));
-  // Nobody answers at all: the wait ends at its time limit.
-  Window().SetView(silent.get());
-  const auto unanswered = runWorker([] {});
-  EXPECT_GE(unanswered, std::chrono::milliseconds(WXCrystal::kWorkerRebuildTimeoutMs - 50));
-  Window().NotifyViewClosed();
-  ProcessEvents();
+  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+  EXPECT_EQ(Window().GetDisplayList().GetView(), nullptr);
+  // No view: the worker's refresh asks nothing of the GUI thread.
+  EXPECT_LT(RefreshFromWorker(shown.crystal, [] { return false; }), std::chrono::seconds(1));
 }
 
 }  // namespace
