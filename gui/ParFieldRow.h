@@ -1,8 +1,9 @@
 #ifndef QUILLMAR_GUI_PARFIELDROW_H
 #define QUILLMAR_GUI_PARFIELDROW_H
 
+// clang-format off
 #include <type_traits>  // before wx/weakref.h, which needs it
-
+// clang-format on
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 

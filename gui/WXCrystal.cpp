@@ -1,8 +1,6 @@
 #include "gui/WXCrystal.h"
 
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
-#include <wx/textdlg.h>
 
 #include <fstream>
 #include <iostream>
@@ -17,7 +15,6 @@
 #include "gui/ChooseFromRegistry.h"
 #include "gui/CrystalDialogs.h"
 #include "gui/HandlerGuard.h"
-#include "gui/WXFieldPar.h"
 #include "gui/WXScatterer.h"
 #include "gui/WXScatteringPowerAtom.h"
 #include "gui/WXWindowFactory.h"
@@ -53,7 +50,9 @@ long PolyhedronTypeOfMenu(int menuId) {
 }
 
 WXCrystal::WXCrystal(wxWindow* parent, Crystal* crystal)
-    : WXRefinableObj(parent, crystal), mpCrystal(crystal), mpDisplayList(std::make_unique<CrystalDisplayList>(*crystal)) {
+    : WXRefinableObj(parent, crystal),
+      mpCrystal(crystal),
+      mpDisplayList(std::make_unique<CrystalDisplayList>(*crystal)) {
   mpWXTitle->SetForegroundColour(wxColour(255, 0, 0));
   BuildMenus();
 
@@ -62,8 +61,9 @@ WXCrystal::WXCrystal(wxWindow* parent, Crystal* crystal)
   mpCellRow = std::make_unique<ParFieldRow>(*this, *mpCellSizer, mList);
   const char* labels[6] = {"a:", "b:", "c:", "alpha:", "beta:", "gamma:"};
   for (int i = 0; i < 6; ++i) {
-    // The cell values live in the crystal; their parameters are found by address.
+    // Found by name among the crystal's cell parameters.
     mpCellRow->Add(labels[i], [this, i]() -> RefinablePar* {
+      if (mpCrystal == nullptr) return nullptr;
       for (long p = 0; p < mpCrystal->GetNbPar(); ++p) {
         RefinablePar& par = mpCrystal->GetPar(p);
         if (par.GetType()->IsDescendantFromOrSameAs(gpRefParTypeUnitCell) && par.GetName() == kCellParNames[i])
@@ -76,8 +76,7 @@ WXCrystal::WXCrystal(wxWindow* parent, Crystal* crystal)
   mpFieldSpacegroup = new WXFieldName(this, "SpaceGroup:", this, ID_CRYSTAL_SPACEGROUP, 50);
   AddChildToColumn(mpFieldSpacegroup);
 
-  mpScattPowRegistryWindow =
-      dynamic_cast<WXCrystObjBasic*>(mpCrystal->GetScatteringPowerRegistry().WXCreate(this));
+  mpScattPowRegistryWindow = dynamic_cast<WXCrystObjBasic*>(mpCrystal->GetScatteringPowerRegistry().WXCreate(this));
   if (mpScattPowRegistryWindow) AddChildToColumn(mpScattPowRegistryWindow.get());
   mpScattererRegistryWindow = dynamic_cast<WXCrystObjBasic*>(mpCrystal->GetScattererRegistry().WXCreate(this));
   if (mpScattererRegistryWindow) AddChildToColumn(mpScattererRegistryWindow.get());
@@ -220,8 +219,8 @@ void WXCrystal::OnMenuRemoveScatteringPower(wxCommandEvent&) {
   RunGuarded(this, [this] {
     CommitPendingEdit();
     int choice = 0;
-    ScatteringPower* power = ChooseFromRegistry(mpCrystal->GetScatteringPowerRegistry(), this,
-                                                "Choose Scattering Power to remove:", choice);
+    ScatteringPower* power =
+        ChooseFromRegistry(mpCrystal->GetScatteringPowerRegistry(), this, "Choose Scattering Power to remove:", choice);
     if (power == nullptr) return;
     // Removing a power still in use would leave its users pointing at nothing.
     const std::vector<std::string> users = ScatteringPowerUsers(*mpCrystal, *power);
@@ -336,11 +335,11 @@ void RegisterCrystalWindows(WXWindowFactory& factory) {
   factory.SetObjectWindowMaker("ZScatterer", [](wxWindow* parent, RefinableObj& object) -> WXCrystObjBasic* {
     return new WXZScatterer(parent, &dynamic_cast<ZScatterer&>(object));
   });
-  factory.SetObjectWindowMaker("ScatteringPowerAtom",
-                               [](wxWindow* parent, RefinableObj& object) -> WXCrystObjBasic* {
-                                 return new WXScatteringPowerAtom(parent, &dynamic_cast<ScatteringPowerAtom&>(object));
-                               });
-  factory.SetZAtomRowMaker([](wxWindow* parent, ZAtom& atom) -> WXCrystObjBasic* { return new WXZAtom(parent, &atom); });
+  factory.SetObjectWindowMaker("ScatteringPowerAtom", [](wxWindow* parent, RefinableObj& object) -> WXCrystObjBasic* {
+    return new WXScatteringPowerAtom(parent, &dynamic_cast<ScatteringPowerAtom&>(object));
+  });
+  factory.SetZAtomRowMaker(
+      [](wxWindow* parent, ZAtom& atom) -> WXCrystObjBasic* { return new WXZAtom(parent, &atom); });
 }
 
 }  // namespace Quillmar

@@ -37,8 +37,7 @@ ParFieldRow::Finder ParOfType(const WXRefinableObj& window, const RefParType* ty
 // The Z-atom's name, edited in place (a Z-atom keeps it behind SetName).
 class ZAtomNameField : public WXFieldText {
  public:
-  ZAtomNameField(wxWindow* parent, ZAtom& atom)
-      : WXFieldText(parent, "", ID_ZATOM_NAME, 80, true), mAtom(atom) {
+  ZAtomNameField(wxWindow* parent, ZAtom& atom) : WXFieldText(parent, "", ID_ZATOM_NAME, 80, true), mAtom(atom) {
     ZAtomNameField::PullFromModel();
     PushToControls();
   }
@@ -178,7 +177,8 @@ bool WXZScatterer::RefreshFields() {
   bool changed = WXScatterer::RefreshFields();
   changed = mpOrientationRow->Refresh() || changed;
   for (long i = 0; i < mpZScatterer->GetNbZAtom(); ++i)
-    if (auto* row = dynamic_cast<WXZAtom*>(mpZScatterer->GetZAtom(i).WXGet())) changed = row->RefreshFields() || changed;
+    if (auto* row = dynamic_cast<WXZAtom*>(mpZScatterer->GetZAtom(i).WXGet()))
+      changed = row->RefreshFields() || changed;
   return changed;
 }
 
@@ -356,7 +356,8 @@ WXZAtom::WXZAtom(wxWindow* parent, ZAtom* atom)
       return index < 0 ? nullptr : (mpZAtom->GetZScatterer().*get)(index);
     };
   };
-  if (i > 0) mpConformationRow->Add("Bond(w/" + nameOf(atom->GetZBondAtom()) + ")", parOf(&ZScatterer::GetZBondLengthPar));
+  if (i > 0)
+    mpConformationRow->Add("Bond(w/" + nameOf(atom->GetZBondAtom()) + ")", parOf(&ZScatterer::GetZBondLengthPar));
   if (i > 1) mpConformationRow->Add("Angle(w/" + nameOf(atom->GetZAngleAtom()) + ")", parOf(&ZScatterer::GetZAnglePar));
   if (i > 2)
     mpConformationRow->Add("DihedralAngle(w/" + nameOf(atom->GetZDihedralAngleAtom()) + ")",

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/filedlg.h>
-#include <wx/utils.h>
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <deque>
 #include <iostream>

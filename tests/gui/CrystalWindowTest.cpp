@@ -56,12 +56,23 @@ TEST_F(CrystalWindowTest, MenusItemsAndIdsAreThoseOfTheCrystalWindow) {
   };
   const std::vector<Menu> expected = {
       {"File", {{39, "Save as text"}}},
-      {"Parameters", {{43, "Add Antibump distance"}, {31, "Fix all"}, {32, "Unfix all"}, {33, "Randomize Configuration"}}},
+      {"Parameters",
+       {{43, "Add Antibump distance"}, {31, "Fix all"}, {32, "Unfix all"}, {33, "Randomize Configuration"}}},
       {"Scatterers",
-       {{45, "Add Atomic Scattering Power"}, {44, "Remove Scattering Power"}, {46, "Add Atom"},
-        {47, "Add Z-Matrix Scatterer"}, {48, "Add Tetrahedron"}, {49, "Add Octahedron"}, {50, "Add Triangle Plane"},
-        {51, "Add Square Plane"}, {52, "Add Cube"}, {53, "Add Antiprism Tetragonal"}, {54, "Add Prism Trigonal"},
-        {55, "Add Icosahedron"}, {56, "Remove Scatterer"}, {57, "Duplicate Scatterer"}}},
+       {{45, "Add Atomic Scattering Power"},
+        {44, "Remove Scattering Power"},
+        {46, "Add Atom"},
+        {47, "Add Z-Matrix Scatterer"},
+        {48, "Add Tetrahedron"},
+        {49, "Add Octahedron"},
+        {50, "Add Triangle Plane"},
+        {51, "Add Square Plane"},
+        {52, "Add Cube"},
+        {53, "Add Antiprism Tetragonal"},
+        {54, "Add Prism Trigonal"},
+        {55, "Add Icosahedron"},
+        {56, "Remove Scatterer"},
+        {57, "Duplicate Scatterer"}}},
       {"Display", {{41, "3D Display"}}},
   };
   ASSERT_EQ(bar.GetNbMenu(), static_cast<int>(expected.size()));
@@ -177,7 +188,7 @@ TEST_F(CrystalWindowTest, EachPolyhedronItemBuildsItsShapeWithTheChosenAtoms) {
   };
   // The menu order is not the order of the type numbers.
   const Case cases[] = {{48, 0, 4}, {49, 1, 6}, {50, 10, 3}, {51, 2, 4},
-                        {52, 3, 8}, {53, 4, 8}, {54, 7, 6}, {55, 9, 12}};
+                        {52, 3, 8}, {53, 4, 8}, {54, 7, 6},  {55, 9, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menuId);
     EXPECT_EQ(PolyhedronTypeOfMenu(c.menuId), c.type);
@@ -211,10 +222,9 @@ TEST_F(CrystalWindowTest, PolyhedraRefuseABondLengthNotAboveZeroAndStopOnCancel)
   AddPowers();
   for (const char* text : {"0", "-1.5", "abc"}) {
     SCOPED_TRACE(text);
-    ScriptedDialogs dialogs({Choose("Central atom type (ScatteringPower):", 1),
-                             Choose("Corner atom type (ScatteringPower):", 0),
-                             Type("Bond length", "Enter bond length (Angstroems)", "1", text),
-                             Whooops("Bond length must be > 0 !")});
+    ScriptedDialogs dialogs(
+        {Choose("Central atom type (ScatteringPower):", 1), Choose("Corner atom type (ScatteringPower):", 0),
+         Type("Bond length", "Enter bond length (Angstroems)", "1", text), Whooops("Bond length must be > 0 !")});
     SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDOCTAHEDRON);
   }
   {
@@ -279,9 +289,9 @@ TEST_F(CrystalWindowTest, RemoveAndDuplicateScatterer) {
 
 TEST_F(CrystalWindowTest, AntibumpDistanceAsksTwoPowersAndADistance) {
   AddPowers();
-  ScriptedDialogs dialogs({Choose("Atom type (ScatteringPower) #1", 0), Choose("Atom type (ScatteringPower) #2", 1),
-                           Type("Antibump Distance", "Enter antibmup distance (<bond length) (Angstroems)", "1.2",
-                                "2.5")});
+  ScriptedDialogs dialogs(
+      {Choose("Atom type (ScatteringPower) #1", 0), Choose("Atom type (ScatteringPower) #2", 1),
+       Type("Antibump Distance", "Enter antibmup distance (<bond length) (Angstroems)", "1.2", "2.5")});
   SendMenu(Window(), ID_CRYSTAL_MENU_PAR_ADDANTIBUMP);
   // Two atoms 1 A apart now cost something; before the distance they did not.
   shown.crystal.AddScatterer(new Atom(0, 0, 0, "O1", oxygen));

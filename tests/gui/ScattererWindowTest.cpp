@@ -270,8 +270,8 @@ TEST_F(ScattererWindowTest, RelativeLimitsAreSetAroundTheCurrentValuesAndMustBeP
   }
   EXPECT_NEAR(molecule.GetZBondLengthPar(3)->GetMax(), 1.5f + 0.2f, 1e-5);
   for (const char* text : {"0", "-3"}) {
-    ScriptedDialogs dialogs({Type("Set limits (relative) for dihedral angles", angleMessage, ".1", text),
-                             Whooops("Limit must be > 0 !")});
+    ScriptedDialogs dialogs(
+        {Type("Set limits (relative) for dihedral angles", angleMessage, ".1", text), Whooops("Limit must be > 0 !")});
     SendMenu(WindowOf<WXZScatterer>(molecule), ID_ZSCATTERER_MENU_PAR_LIMITS_RELAT_DIHED);
   }
   ScriptedDialogs dialogs({Choose("Choose the new Pivot atom", 2)});
@@ -325,9 +325,8 @@ TEST_F(ScattererWindowTest, FenskeHallFailuresAreReportedAndLeaveTheMoleculeUnch
   };
   // A truncated record, a reference to a later atom, a symbol that names no
   // power of the crystal and no element.
-  const Case cases[] = {{"short.fhz", "2\nC 1\nO 1\n"},
-                        {"forward.fhz", "2\nC 1\nO 3 1.2\n"},
-                        {"unknown.fhz", "2\nC 1\nXq 1 1.9\n"}};
+  const Case cases[] = {
+      {"short.fhz", "2\nC 1\nO 1\n"}, {"forward.fhz", "2\nC 1\nO 3 1.2\n"}, {"unknown.fhz", "2\nC 1\nXq 1 1.9\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = (folder / c.file).string();
