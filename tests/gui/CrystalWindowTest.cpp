@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "crystal/ZScatterer.h"
 #include "gui/WXGLCrystalCanvas.h"
 #include "gui/WXScatterer.h"
+#include "gui/WXScatteringPowerAtom.h"
 
 namespace guitest {
 namespace {
@@ -185,10 +187,11 @@ TEST_F(CrystalWindowTest, EachPolyhedronItemBuildsItsShapeWithTheChosenAtoms) {
     int menuId;
     long type;
     int ligands;
+    int dummies;  // axis atoms that only give a direction
   };
   // The menu order is not the order of the type numbers.
-  const Case cases[] = {{48, 0, 4}, {49, 1, 6}, {50, 10, 3}, {51, 2, 4},
-                        {52, 3, 8}, {53, 4, 8}, {54, 7, 6},  {55, 9, 12}};
+  const Case cases[] = {{48, 0, 4, 0}, {49, 1, 6, 0}, {50, 10, 3, 1}, {51, 2, 4, 1},
+                        {52, 3, 8, 1}, {53, 4, 8, 1}, {54, 7, 6, 1},  {55, 9, 12, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menuId);
     EXPECT_EQ(PolyhedronTypeOfMenu(c.menuId), c.type);
@@ -204,7 +207,8 @@ TEST_F(CrystalWindowTest, EachPolyhedronItemBuildsItsShapeWithTheChosenAtoms) {
     EXPECT_EQ(polyhedron.GetName(), "Change Me!");
     // One centre and the ligands; dummy axis atoms add Z-atoms, not components.
     EXPECT_EQ(polyhedron.GetNbComponent(), 1 + c.ligands);
-    EXPECT_EQ(polyhedron.GetNbZAtom(), polyhedron.GetNbComponent() + polyhedron.GetNbDummyZAtom());
+    EXPECT_EQ(polyhedron.GetNbZAtom(), 1 + c.ligands + c.dummies);
+    EXPECT_EQ(polyhedron.GetNbDummyZAtom(), c.dummies);
     EXPECT_EQ(polyhedron.GetZAtom(0).GetScatteringPower(), silicon);
     for (long i = 1; i < polyhedron.GetNbZAtom(); ++i) {
       if (polyhedron.GetZAtom(i).GetScatteringPower() == oxygen && polyhedron.GetZBondAtom(i) == 0) {
@@ -341,6 +345,76 @@ TEST_F(CrystalWindowTest, ACrystalDestroyedWithItsWindowsOpenTakesThemWithIt) {
   delete crystal;
   ProcessEvents();
   EXPECT_TRUE(other.Page()->GetChildren().empty());
+}
+
+TEST_F(CrystalWindowTest, AUserTypesLeadSulphateIntoTheCrystalAndAtomWindows) {
+  // The values of ../shared/realdata/edl_examples_old_PbSO4.cif, typed in as a
+  // user would: Uiso 0.01 A^2 is Biso = 8 pi^2 0.01.
+  frame.Frame().SetSize(1100, 1000);
+  TypeInto(*Window().GetSpaceGroupField(), "P n m a");
+  const char* cell[3] = {"8.480", "5.398", "6.958"};
+  for (int i = 0; i < 3; ++i) TypeInto(*Window().GetCellField(i), cell[i]);
+  const char* elements[3] = {"Pb", "S", "O"};
+  for (const char* element : elements) {
+    SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDSCATTPOWATOM);
+    ScatteringPower& power = shown.crystal.GetScatteringPowerRegistry().GetObj(
+        shown.crystal.GetScatteringPowerRegistry().GetNb() - 1);
+    auto& window = dynamic_cast<WXScatteringPowerAtom&>(*AsWXWindow(power.WXGet()));
+    TypeInto(*window.GetNameField(), element);
+    TypeInto(*window.GetSymbolField(), element);
+    ProcessEvents();
+    ASSERT_NE(window.GetBisoField(), nullptr);
+    TypeInto(*window.GetBisoField(), "0.7896");
+  }
+  struct Site {
+    const char* label;
+    int power;
+    const char* x;
+    const char* y;
+    const char* z;
+  };
+  const Site sites[5] = {{"Pb", 0, "0.188", "0.25", "0.167"},
+                         {"S", 1, "0.063", "0.25", "0.686"},
+                         {"O1", 2, "-0.095", "0.25", "0.600"},
+                         {"O2", 2, "0.181", "0.25", "0.543"},
+                         {"O3", 2, "0.085", "0.026", "0.806"}};
+  for (const Site& site : sites) {
+    {
+      ScriptedDialogs dialogs({Choose("Choose an atom type (ScatteringPower):", site.power)});
+      SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDATOM);
+    }
+    Scatterer& atom = shown.crystal.GetScatterer(shown.crystal.GetScattererCount() - 1);
+    auto& window = dynamic_cast<WXAtom&>(*AsWXWindow(atom.WXGet()));
+    TypeInto(*window.GetNameField(), site.label);
+    TypeInto(*window.GetPositionRow().GetField(0), site.x);
+    TypeInto(*window.GetPositionRow().GetField(1), site.y);
+    TypeInto(*window.GetPositionRow().GetField(2), site.z);
+  }
+
+  EXPECT_EQ(shown.crystal.GetSpaceGroup().GetSpaceGroupNumber(), 62);
+  EXPECT_EQ(ShownLabels(*Window().GetCellRow()), (std::vector<std::string>{"a:", "b:", "c:"}));
+  EXPECT_NEAR(shown.crystal.LatticePar(0), 8.480f, 1e-5);
+  EXPECT_NEAR(shown.crystal.LatticePar(1), 5.398f, 1e-5);
+  EXPECT_NEAR(shown.crystal.LatticePar(2), 6.958f, 1e-5);
+  for (int i = 3; i < 6; ++i) EXPECT_NEAR(shown.crystal.LatticePar(i), 1.5707963f, 1e-6);
+  ASSERT_EQ(shown.crystal.GetScattererCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(sites[i].label);
+    const auto& atom = dynamic_cast<const Atom&>(shown.crystal.GetScatterer(i));
+    EXPECT_EQ(atom.GetName(), sites[i].label);
+    EXPECT_EQ(atom.GetScatteringPower()->GetSymbol(), elements[sites[i].power]);
+    EXPECT_NEAR(atom.GetScatteringPower()->GetBiso(), 0.7896f, 1e-5);
+    // Coordinates are periodic: O1's x of -0.095 is kept as 0.905.
+    const float x = std::strtof(sites[i].x, nullptr);
+    EXPECT_NEAR(atom.GetX(), x < 0 ? x + 1 : x, 1e-5);
+    EXPECT_NEAR(atom.GetZ(), std::strtof(sites[i].z, nullptr), 1e-5);
+  }
+  // The listing counts the 4 + 4 + 4 + 4 + 8 atoms of the cell.
+  std::ostringstream listing;
+  shown.crystal.WriteText(listing);
+  EXPECT_NE(listing.str().find("Total number of components (atoms) in one unit cell : 24"), std::string::npos)
+      << listing.str();
+  SaveScreenshot(frame.Frame(), "crystal_window_pbso4");
 }
 
 // ---- The 3-D view -------------------------------------------------------------
