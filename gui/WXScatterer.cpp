@@ -40,6 +40,7 @@ class ZAtomNameField : public WXFieldText {
   ZAtomNameField(wxWindow* parent, ZAtom& atom) : WXFieldText(parent, "", ID_ZATOM_NAME, 80, true), mAtom(atom) {
     ZAtomNameField::PullFromModel();
     PushToControls();
+    Layout();
   }
   void PullFromModel() override {
     std::lock_guard lock(mCacheMutex);
@@ -364,10 +365,10 @@ WXZAtom::WXZAtom(wxWindow* parent, ZAtom* atom)
                            parOf(&ZScatterer::GetZDihedralAnglePar));
   PullFromModel();
   PushToControls();
-  Layout();
+  LayoutWithParent();
   // Rows made with their molecule's window are placed before the toolkit
   // has shown them: placed again once it has.
-  CallAfter([this] { Layout(); });
+  CallAfter([this] { LayoutWithParent(); });
 }
 
 WXZAtom::~WXZAtom() {
@@ -386,7 +387,7 @@ long WXZAtom::IndexInMolecule() const {
 
 bool WXZAtom::RefreshFields() {
   if (mpZAtom == nullptr || !mpConformationRow->Refresh()) return false;
-  Layout();
+  LayoutWithParent();
   return true;
 }
 
@@ -394,20 +395,21 @@ bool WXZAtom::Layout() {
   if (mIsLayingOut) return true;
   mIsLayingOut = true;
   for (wxSizerItem* item : mpSizer->GetChildren())
-    if (wxWindow* child = item->GetWindow()) {
-      child->Layout();
-      mpSizer->SetItemMinSize(child, child->GetSize());
-    }
+    if (wxWindow* child = item->GetWindow()) mpSizer->SetItemMinSize(child, child->GetSize());
   mpSizer->Fit(this);
-  wxWindow::Layout();
-  wxWindow* parent = GetParent();
-  if (parent != nullptr && !parent->IsBeingDeleted()) {
-    if (wxSizer* parentSizer = parent->GetSizer()) parentSizer->SetItemMinSize(this, GetSize());
-    parent->Layout();
-  }
   const bool done = wxWindow::Layout();
+  wxWindow* parent = GetParent();
+  if (parent != nullptr && !parent->IsBeingDeleted())
+    if (wxSizer* parentSizer = parent->GetSizer()) parentSizer->SetItemMinSize(this, GetSize());
   mIsLayingOut = false;
   return done;
+}
+
+void WXZAtom::LayoutWithParent() {
+  Layout();
+  // Not from Layout itself: that also answers the toolkit's size events, in
+  // which laying the parent out again would resize this row once more.
+  if (wxWindow* parent = GetParent(); parent != nullptr && !parent->IsBeingDeleted()) parent->Layout();
 }
 
 void WXZAtom::PullFromModel() {

@@ -100,6 +100,8 @@ class WXZAtom : public WXCrystObjBasic {
   void PushToControls() override;
   void DestroyFromModel() override;
   bool RefreshFields();
+  // Lays the row out, then the window that holds it.
+  void LayoutWithParent();
 
   WXFieldText* GetNameField() const { return mpFieldName; }
   WXFieldChoice* GetPowerChooser() const { return mpFieldScattPower; }

@@ -213,9 +213,10 @@ TEST_F(ScattererWindowTest, AddAnAtomRefusesCoincidentReferenceAtoms) {
 }
 
 TEST_F(ScattererWindowTest, ZAtomRowsShowTheFieldsTheirPlaceInTheMatrixNeeds) {
-  frame.Frame().SetSize(900, 1000);
   ZScatterer& molecule = AddMolecule();
   AddFourAtoms(molecule);
+  // Resized as a user would, once the rows are there.
+  frame.Frame().SetSize(900, 1000);
   molecule.AddAtom("X5", nullptr, 0, 1.0f, 1, 1.0f, 2, 0.5f);
   WindowOf<WXZScatterer>(molecule).RefreshFields();
   const Labels expected[5] = {{},
