@@ -256,9 +256,7 @@ Scatterer* WXCrystal::MakeScatterer(int menuId) {
                                                 "Choose an atom type (ScatteringPower):", choice);
     auto* atomic = dynamic_cast<ScatteringPowerAtom*>(power);
     if (atomic == nullptr) return nullptr;
-    auto* atom = new Atom(0, 0, 0, "Change Me!", atomic);
-    atom->SetOccupancy(1);
-    return atom;
+    return new Atom(0, 0, 0, "Change Me!", atomic);  // occupancy 1
   }
   if (menuId == ID_CRYSTAL_MENU_SCATT_ADDZSCATTERER) return new ZScatterer("Change Me!", *mpCrystal, 0, 0, 0, 0, 0, 0);
   const long type = PolyhedronTypeOfMenu(menuId);

@@ -65,7 +65,7 @@ const std::string& PowerNameOrDummy(const ScatteringPower* power) {
 // ---- WXScatterer ----------------------------------------------------------------
 
 WXScatterer::WXScatterer(wxWindow* parent, Scatterer* scatterer)
-    : WXRefinableObj(parent, scatterer), mpScatterer(scatterer) {
+    : WXRefinableObj(parent, scatterer) {
   mpWXTitle->SetForegroundColour(wxColour(0, 100, 0));
   scatterer->Print();
   auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -42,8 +42,6 @@ class WXScatterer : public WXRefinableObj {
   bool IsBuilt() const { return mIsBuilt; }
   void SetBuilt() { mIsBuilt = true; }
 
-  Scatterer* mpScatterer;
-
  private:
   std::unique_ptr<ParFieldRow> mpPositionRow;
   bool mIsBuilt = false;
