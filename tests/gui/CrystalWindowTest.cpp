@@ -460,6 +460,21 @@ TEST_F(CrystalWindowTest, ThreeDDisplayOpensOneViewTitledWithTheCrystal) {
   EXPECT_FLOAT_EQ(Window().GetDisplayList().GetView()->GetDistance(), 60);
 }
 
+TEST_F(CrystalWindowTest, AWorkersRefreshLeavesAPendingEditToTheGuiThread) {
+  SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
+  auto* text = dynamic_cast<wxTextCtrl*>(Window().GetCellField(0)->FindWindow(ID_WXFIELD));
+  ASSERT_NE(text, nullptr);
+  text->SetValue("9.5");  // typed, Enter not pressed
+  ASSERT_EQ(GetPendingEdit(), Window().GetCellField(0));
+  RefreshFromWorker(shown.crystal, [] { return true; });
+  EXPECT_EQ(GetPendingEdit(), Window().GetCellField(0));
+  EXPECT_NEAR(shown.crystal.LatticePar(0), 5, 1e-6);
+  // A menu command on the GUI thread commits it.
+  SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDZSCATTERER);
+  EXPECT_EQ(GetPendingEdit(), nullptr);
+  EXPECT_NEAR(shown.crystal.LatticePar(0), 9.5f, 1e-6);
+}
+
 TEST_F(CrystalWindowTest, TheCrystalWindowClosesItsViewBeforeItDies) {
   SendMenu(Window(), ID_CRYSTAL_MENU_DISPLAY_3DVIEW);
   ASSERT_NE(Window().GetDisplayList().GetView(), nullptr);
