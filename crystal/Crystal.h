@@ -95,6 +95,13 @@ class Crystal : public RefinableObj {
   void GetGeneGroup(const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
                     unsigned int& firstGroup) const override;
 
+  // The element <Crystal Name=".." SpaceGroup="..">: the cell, the occupancy
+  // correction option, every scattering power and scatterer, and the
+  // anti-bump distances. Reading replaces the crystal's contents, and only
+  // once the whole element was read.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
+
   RefObjOpt& GetDynPopCorrOption() { return mUseDynPopCorr; }
   RefObjOpt& GetDisplayEnantiomerOption() { return mDisplayEnantiomer; }
 
@@ -106,6 +113,8 @@ class Crystal : public RefinableObj {
   bool IsRhombohedralAxes() const;
   bool IsScatteringPowerUsed(const ScatteringPower& power, std::string& userName) const;
   void SwapTwoScatterers();
+  void RemoveAllContents();
+  void WriteBumpDistances(std::ostream& os, int indent) const;
 
   CrystVector<float> mCellDim;
   SpaceGroup mSpaceGroup;
