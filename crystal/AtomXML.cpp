@@ -17,10 +17,10 @@ void Atom::XMLOutput(std::ostream& os, int indent) const {
   os << tag << std::endl;
   const float* values[] = {mXYZ.GetData(), mXYZ.GetData() + 1, mXYZ.GetData() + 2, &mOccupancy};
   const char* names[] = {"x", "y", "z", "Occup"};
-  for (int i = 0; i < 4; ++i) {
-    const RefinablePar* par = GetPar(values[i]);
-    if (par == nullptr) continue;  // a dummy atom has no occupancy parameter
-    par->XMLOutput(os, names[i], indent + 1);
+  // A dummy atom has no occupancy parameter.
+  const int nbPar = IsDummy() ? 3 : 4;
+  for (int i = 0; i < nbPar; ++i) {
+    GetPar(values[i])->XMLOutput(os, names[i], indent + 1);
     os << std::endl;
   }
   tag.SetIsEndTag(true);
@@ -51,8 +51,7 @@ void Atom::XMLInput(std::istream& is, const XMLCrystTag& openingTag, const ObjRe
   XMLParReadings pars;
   const float* values[] = {&staged.mXYZ(0), &staged.mXYZ(1), &staged.mXYZ(2), &staged.mOccupancy};
   const char* names[] = {"x", "y", "z", "Occup"};
-  for (int i = 0; i < 4; ++i)
-    if (const RefinablePar* par = staged.GetPar(values[i])) pars.Expect(names[i], *par);
+  for (int i = 0; i < (staged.IsDummy() ? 3 : 4); ++i) pars.Expect(names[i], *staged.GetPar(values[i]));
   XMLCrystTag tag;
   while (reader.NextTag(tag))
     if (!tag.IsEndTag() && tag.GetName() == "Par") pars.Read(reader, tag);

@@ -166,8 +166,9 @@ bool XMLParReadings::Read(XMLElementReader& reader, const XMLCrystTag& tag) {
 void XMLParReadings::Apply(RefinableObj& owner) const {
   for (const auto& reading : mReadings) {
     if (!reading->wasRead) continue;
-    RefinablePar* par = owner.GetPar(reading->target);
-    if (par == nullptr) continue;
+    const long index = owner.FindPar(reading->target);
+    if (index < 0) continue;
+    RefinablePar* par = &owner.GetPar(index);
     const std::string name = par->GetName();
     par->CopyAttributes(reading->copy);
     par->SetName(name);
