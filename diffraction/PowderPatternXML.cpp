@@ -62,15 +62,15 @@ void PowderPattern::XMLOutput(std::ostream& os, int indent) const {
     WriteEmptyLine(os);
     XMLIndent(os, indent + 1);
     XMLCrystTag reference("PowderPatternComponent", false, true);
-    reference.AddAttribute("Scale", XMLFloatText(mScaleFactor(i)));
+    reference.AddAttribute("Scale", XMLFloatText(mScaleFactor(i), os.precision()));
     reference.AddAttribute("Name", component.GetName());
     os << reference << std::endl;
     WriteEmptyLine(os);
   }
   XMLIndent(os, indent + 1);
   XMLCrystTag list("IobsSigmaWeightList");
-  list.AddAttribute("TThetaMin", XMLDoubleText(m2ThetaMin * kRadToDeg));
-  list.AddAttribute("TThetaStep", XMLDoubleText(m2ThetaStep * kRadToDeg));
+  list.AddAttribute("TThetaMin", XMLDoubleText(m2ThetaMin * kRadToDeg, os.precision()));
+  list.AddAttribute("TThetaStep", XMLDoubleText(m2ThetaStep * kRadToDeg, os.precision()));
   os << list << std::endl;
   for (unsigned long i = 0; i < mNbPoint; ++i) {
     XMLIndent(os, indent + 2);
@@ -104,22 +104,22 @@ void PowderPattern::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   for (int i = 0; i < 3; ++i) pars.Expect(kCorrectionParNames[i], *GetPar(corrections[i]));
   float maxSinThetaOvLambda = mMaxSinThetaOvLambda;
   std::vector<ComponentRead> components;
-  std::vector<ComponentRead*> references;
+  std::vector<std::size_t> references;  // indices into `components`, which grows
   std::vector<std::pair<float, float>> excludedRegions;
   ObservedDataRead observed;
 
   const auto attach = [&](const XMLCrystTag& tag) {
     const std::string componentName = XMLAttributeOrEmpty(tag, "Name");
-    ComponentRead* found = nullptr;
-    for (auto it = components.rbegin(); it != components.rend() && found == nullptr; ++it)
-      if (it->component->GetName() == componentName && !it->isReferenced) found = &*it;
-    if (found == nullptr)
+    std::size_t found = components.size();
+    for (std::size_t i = components.size(); i-- > 0 && found == components.size();)
+      if (components[i].component->GetName() == componentName && !components[i].isReferenced) found = i;
+    if (found == components.size())
       reader.Fail("<PowderPatternComponent> names no unattached component of this pattern: \"" + componentName + "\"");
     if (GetNbPowderPatternComponent() + static_cast<long>(references.size()) >= kMaxNbComponent)
       reader.Fail("a pattern holds at most " + std::to_string(kMaxNbComponent) + " components");
     const std::string* scale = FindXMLAttribute(tag, "Scale");
-    found->scale = scale != nullptr ? XMLAttributeToFloat(*scale) : 1;
-    found->isReferenced = true;
+    components[found].scale = scale != nullptr ? XMLAttributeToFloat(*scale) : 1;
+    components[found].isReferenced = true;
     references.push_back(found);
   };
 
@@ -163,10 +163,10 @@ void PowderPattern::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   SetName(name);
   pars.Apply(*this);
   SetMaxSinThetaOvLambda(maxSinThetaOvLambda);
-  for (ComponentRead* reference : references) {
-    PowderPatternComponent& component = *reference->component.release();
+  for (const std::size_t reference : references) {
+    PowderPatternComponent& component = *components[reference].component.release();
     AddPowderPatternComponent(component);
-    SetScaleFactor(GetNbPowderPatternComponent() - 1, reference->scale);
+    SetScaleFactor(GetNbPowderPatternComponent() - 1, components[reference].scale);
   }
   for (const auto& [min, max] : excludedRegions) AddExcludedRegion(min, max);
   if (observed.hasList) {

@@ -25,8 +25,8 @@ void Radiation::XMLOutput(std::ostream& os, int indent) const {
   XMLCrystTag tag("Radiation");
   if (GetWavelengthType() == kXRayTube) {
     tag.AddAttribute("XRayTube", mXRayTubeName);
-    tag.AddAttribute("XRayTubeDeltaLambda", XMLFloatText(mXRayTubeDeltaLambda));
-    tag.AddAttribute("XRayTubeAlpha2Alpha1Ratio", XMLFloatText(mXRayTubeAlpha2Alpha1Ratio));
+    tag.AddAttribute("XRayTubeDeltaLambda", XMLFloatText(mXRayTubeDeltaLambda, os.precision()));
+    tag.AddAttribute("XRayTubeAlpha2Alpha1Ratio", XMLFloatText(mXRayTubeAlpha2Alpha1Ratio, os.precision()));
   }
   os << tag << std::endl;
   mRadiationType.XMLOutput(os, indent + 1);

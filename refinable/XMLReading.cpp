@@ -19,18 +19,19 @@ void XMLIndent(std::ostream& os, int indent) {
 namespace {
 
 template <class Number>
-std::string DefaultFormatText(Number value) {
+std::string DefaultFormatText(Number value, std::streamsize precision) {
   std::ostringstream text;
   text.imbue(std::locale::classic());
+  text.precision(precision);
   text << value;
   return text.str();
 }
 
 }  // namespace
 
-std::string XMLFloatText(float value) { return DefaultFormatText(value); }
+std::string XMLFloatText(float value, std::streamsize precision) { return DefaultFormatText(value, precision); }
 
-std::string XMLDoubleText(double value) { return DefaultFormatText(value); }
+std::string XMLDoubleText(double value, std::streamsize precision) { return DefaultFormatText(value, precision); }
 
 const std::string* FindXMLAttribute(const XMLCrystTag& tag, const std::string& name) {
   for (unsigned int i = 0; i < tag.GetNbAttribute(); ++i)

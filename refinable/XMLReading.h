@@ -1,7 +1,7 @@
 #ifndef QUILLMAR_REFINABLE_XMLREADING_H
 #define QUILLMAR_REFINABLE_XMLREADING_H
 
-#include <iosfwd>
+#include <ios>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,9 +19,11 @@ class RefObjOpt;
 
 // Two blanks per level.
 void XMLIndent(std::ostream& os, int indent);
-// Numbers as the C locale writes them in the stream's default format.
-std::string XMLFloatText(float value);
-std::string XMLDoubleText(double value);
+// Numbers as the C locale writes them in the default format, with six
+// significant digits unless told otherwise (a writer passes its stream's
+// precision for values that must read back as they were).
+std::string XMLFloatText(float value, std::streamsize precision = 6);
+std::string XMLDoubleText(double value, std::streamsize precision = 6);
 // The value of a named attribute, or null when the tag has none.
 const std::string* FindXMLAttribute(const XMLCrystTag& tag, const std::string& name);
 std::string XMLAttributeOrEmpty(const XMLCrystTag& tag, const std::string& name);

@@ -19,9 +19,14 @@
 
 namespace xmltest {
 
+// Six significant digits are the streams' default; nine give every float
+// back exactly.
+inline constexpr int kExactFloatDigits = 9;
+
 template <class Object>
-std::string Written(const Object& object, int indent = 0) {
+std::string Written(const Object& object, int indent = 0, int precision = 6) {
   std::ostringstream text;
+  text.precision(precision);
   object.XMLOutput(text, indent);
   return text.str();
 }
