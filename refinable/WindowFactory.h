@@ -9,6 +9,7 @@ class OptimizationObj;
 class RefinableObj;
 class RefinablePar;
 class RefObjOpt;
+class ZAtom;
 
 // The model's view of a window: an object window, a parameter or option field,
 // or a registry window. The model holds these pointers and calls only these
@@ -59,6 +60,9 @@ class WindowFactory {
   virtual ModelWindow* CreateOptionField(ModelWindow* parent, RefObjOpt& option) = 0;
   virtual RegistryWindow* CreateRegistryWindow(ModelWindow* parent, const std::string& registryName) = 0;
   virtual OptimizationWindow* CreateOptimizationWindow(ModelWindow* parent, OptimizationObj& optimizer) = 0;
+  // The row of one atom inside a Z-matrix molecule's window (a Z-atom is not a
+  // refinable object). A library without such rows makes none.
+  virtual ModelWindow* CreateZAtomRow(ModelWindow*, ZAtom&) { return nullptr; }
 };
 
 void InstallWindowFactory(WindowFactory* factory);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "tests/diffraction/DiffractionFixtures.h"
@@ -12,6 +13,8 @@
 #include "tests/diffraction/PowderPatternFixtures.h"
 #include "tests/diffraction/PowderPhaseFixtures.h"
 #include "tests/diffraction/SingleCrystalFixtures.h"
+#include "crystal/ZScatterer.h"
+#include "tests/crystal/ZMatrixFixtures.h"
 
 namespace {
 
@@ -181,6 +184,42 @@ TEST(PowderTrialAllocation, NoCostFunctionEvaluationAfterTheFirstAllocates) {
     }
     EXPECT_EQ(count, 0) << "cost function " << id;
     EXPECT_GT(sum, 0);
+  }
+  setup.pattern->EndOptimization();
+}
+
+}  // namespace
+
+namespace {
+
+// A Z-matrix molecule moves as the optimiser moves it (every free parameter at
+// random), then the crystal's components, the phase's pattern and a cost
+// function of the pattern are asked again.
+TEST(MoleculeTrialAllocation, NoMoveOrPowderTrialAfterTheFirstAllocates) {
+  auto crystal = fixture::MakeMoleculeCrystal(30);
+  auto& molecule = dynamic_cast<Quillmar::ZScatterer&>(crystal->GetScatterer(0));
+  fixture::PowderSetup setup(*crystal, 5, 0.01f, 5500);
+  CrystVector<float> obs = setup.pattern->GetPowderPatternCalc();
+  fixture::Silently([&] {
+    setup.pattern->SetPowderPatternObs(obs);
+    setup.pattern->BeginOptimization(true);
+  });
+  molecule.PrepareForRefinement();
+  const auto move = [&](int) {
+    molecule.BeginGlobalOptRandomMove();
+    molecule.GlobalOptRandomMove(1);
+    return crystal->GetScatteringComponentList()(7).mX;
+  };
+  const auto powderTrial = [&](int n) {
+    move(n);
+    return setup.pattern->GetCostFunctionValue(1);
+  };
+  for (const auto& trial : {std::function<float(int)>(move), std::function<float(int)>(powderTrial)}) {
+    trial(0);
+    trial(1);
+    float sum = 0;
+    EXPECT_EQ(AllocationsOfTrials(trial, 2, 30, sum), 0);
+    EXPECT_NE(sum, 0);
   }
   setup.pattern->EndOptimization();
 }
