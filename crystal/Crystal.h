@@ -115,6 +115,7 @@ class Crystal : public RefinableObj {
   void SwapTwoScatterers();
   void RemoveAllContents();
   void WriteBumpDistances(std::ostream& os, int indent) const;
+  void WarnOfSharedPowerNames() const;
 
   CrystVector<float> mCellDim;
   SpaceGroup mSpaceGroup;

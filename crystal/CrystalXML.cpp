@@ -9,6 +9,8 @@
 #include "crystal/Atom.h"
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
+#include "crystal/ZScatterer.h"
+#include "refinable/QuillmarException.h"
 #include "refinable/XMLReading.h"
 
 namespace Quillmar {
@@ -43,7 +45,19 @@ struct BumpDistanceReading {
 
 }  // namespace
 
+// Atoms, Z-atoms and distances name their powers: of two powers with one
+// name, only the later one can be found again when the crystal is read.
+void Crystal::WarnOfSharedPowerNames() const {
+  for (long i = 0; i < mScatteringPowerRegistry.GetNb(); ++i) {
+    const std::string& name = mScatteringPowerRegistry.GetObj(i).GetName();
+    if (FindLastNamed(mScatteringPowerRegistry, name) != &mScatteringPowerRegistry.GetObj(i))
+      UserMessageHook("Warning: two scattering powers of " + GetName() + " are named \"" + name +
+                      "\": what uses the first one will use the second once the crystal is read back");
+  }
+}
+
 void Crystal::XMLOutput(std::ostream& os, int indent) const {
+  WarnOfSharedPowerNames();
   XMLIndent(os, indent);
   XMLCrystTag tag("Crystal");
   tag.AddAttribute("Name", GetName());
@@ -134,6 +148,10 @@ void Crystal::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
       auto atom = std::make_unique<Atom>();
       atom->XMLInput(is, tag, powersRead);
       scatterers.push_back(std::move(atom));
+    } else if (tagName == "ZScatterer") {
+      auto molecule = std::make_unique<ZScatterer>("", *this);
+      molecule->XMLInput(is, tag, powersRead);
+      scatterers.push_back(std::move(molecule));
     } else if (tagName == "AntiBumpDistance") {
       BumpDistanceReading bump{findPower(tag, "ScattPow1"), findPower(tag, "ScattPow2"), 0, false, false};
       if (const std::string* allowMerge = FindXMLAttribute(tag, "AllowMerge")) {
