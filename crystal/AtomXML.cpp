@@ -23,9 +23,7 @@ void Atom::XMLOutput(std::ostream& os, int indent) const {
     GetPar(values[i])->XMLOutput(os, names[i], indent + 1);
     os << std::endl;
   }
-  tag.SetIsEndTag(true);
-  XMLIndent(os, indent);
-  os << tag << std::endl;
+  XMLWriteEndTagLine(os, tag, indent);
 }
 
 void Atom::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
@@ -37,15 +35,10 @@ void Atom::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
 // the end tag was reached.
 void Atom::XMLInput(std::istream& is, const XMLCrystTag& openingTag, const ObjRegistry<ScatteringPower>& powers) {
   XMLElementReader reader(is, "Atom::XMLInput()", openingTag);
-  const std::string* nameAttribute = FindXMLAttribute(openingTag, "Name");
-  const std::string name = nameAttribute != nullptr ? *nameAttribute : GetName();
-  const ScatteringPowerAtom* power = nullptr;
-  if (const std::string* powerName = FindXMLAttribute(openingTag, "ScattPow")) {
-    const ScatteringPower* found = FindLastNamed(powers, *powerName);
-    if (found == nullptr) reader.Fail("there is no scattering power named \"" + *powerName + "\"");
-    // Only an atomic power fits an atom; another kind leaves it a dummy.
-    power = dynamic_cast<const ScatteringPowerAtom*>(found);
-  }
+  const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
+  // Only an atomic power fits an atom; another kind leaves it a dummy.
+  const auto* power = dynamic_cast<const ScatteringPowerAtom*>(
+      FindXMLReference<const ScatteringPower>(reader, powers, openingTag, "ScattPow", "scattering power"));
   Atom staged;
   staged.Init(0, 0, 0, name, power, 1);
   XMLParReadings pars;

@@ -27,14 +27,6 @@ const ScatteringPower* FirstPowerOfIndex(const ObjRegistry<ScatteringPower>& pow
   return nullptr;
 }
 
-// The last power of that name: a repeated name means the latest one read.
-const ScatteringPower* LastPowerNamed(const std::vector<std::unique_ptr<ScatteringPower>>& powers,
-                                      const std::string& name) {
-  for (auto it = powers.rbegin(); it != powers.rend(); ++it)
-    if ((*it)->GetName() == name) return it->get();
-  return nullptr;
-}
-
 struct BumpDistanceReading {
   const ScatteringPower* power1;
   const ScatteringPower* power2;
@@ -74,9 +66,7 @@ void Crystal::XMLOutput(std::ostream& os, int indent) const {
   for (long i = 0; i < mScattererRegistry.GetNb(); ++i) mScattererRegistry.GetObj(i).XMLOutput(os, indent + 1);
   os << std::endl;
   WriteBumpDistances(os, indent + 2);
-  tag.SetIsEndTag(true);
-  XMLIndent(os, indent);
-  os << tag << std::endl;
+  XMLWriteEndTagLine(os, tag, indent);
 }
 
 // One pair per two dynamical-occupancy indices, named by the first power of
@@ -104,9 +94,8 @@ void Crystal::WriteBumpDistances(std::ostream& os, int indent) const {
 // a faulty element destroys them all and leaves the crystal as it was.
 void Crystal::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   XMLElementReader reader(is, "Crystal::XMLInput()", openingTag);
-  const std::string* nameAttribute = FindXMLAttribute(openingTag, "Name");
   const std::string* groupAttribute = FindXMLAttribute(openingTag, "SpaceGroup");
-  const std::string name = nameAttribute != nullptr ? *nameAttribute : GetName();
+  const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
   const std::string spaceGroup = groupAttribute != nullptr ? *groupAttribute : mSpaceGroup.GetName();
   if (groupAttribute != nullptr) {
     SpaceGroup probe;
@@ -123,11 +112,11 @@ void Crystal::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   std::vector<std::unique_ptr<Scatterer>> scatterers;
   std::vector<BumpDistanceReading> bumpDistances;
 
+  // A repeated name means the latest power read.
   const auto findPower = [&](const XMLCrystTag& tag, const char* attribute) {
-    const std::string powerName = XMLAttributeOrEmpty(tag, attribute);
-    const ScatteringPower* power = LastPowerNamed(powers, powerName);
-    if (power == nullptr)
-      reader.Fail("<" + tag.GetName() + "> names no scattering power of this crystal: \"" + powerName + "\"");
+    const ScatteringPower* power =
+        FindXMLReference<const ScatteringPower>(reader, powersRead, tag, attribute, "scattering power");
+    if (power == nullptr) reader.Fail("<" + tag.GetName() + "> has no " + attribute);
     return power;
   };
 

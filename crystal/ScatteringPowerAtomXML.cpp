@@ -23,18 +23,14 @@ void ScatteringPowerAtom::XMLOutput(std::ostream& os, int indent) const {
   os << colour << mColourRGB[0] << " " << mColourRGB[1] << " " << mColourRGB[2];
   colour.SetIsEndTag(true);
   os << colour << std::endl;
-  tag.SetIsEndTag(true);
-  XMLIndent(os, indent);
-  os << tag << std::endl;
+  XMLWriteEndTagLine(os, tag, indent);
 }
 
 // Read into temporaries: the power changes only once the whole element is read.
 void ScatteringPowerAtom::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   XMLElementReader reader(is, "ScatteringPowerAtom::XMLInput()", openingTag);
-  const std::string* nameAttribute = FindXMLAttribute(openingTag, "Name");
-  const std::string* symbolAttribute = FindXMLAttribute(openingTag, "Symbol");
-  const std::string name = nameAttribute != nullptr ? *nameAttribute : GetName();
-  const std::string symbol = symbolAttribute != nullptr ? *symbolAttribute : mSymbol;
+  const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
+  const std::string symbol = XMLAttributeOr(openingTag, "Symbol", mSymbol);
   if (FindElement(symbol.c_str(), false) == nullptr) reader.Fail("unknown element or ion symbol \"" + symbol + "\"");
 
   XMLParReadings pars;

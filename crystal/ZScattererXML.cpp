@@ -50,9 +50,7 @@ void ZAtom::XMLOutput(std::ostream& os, int indent) const {
     mpOwner->GetPar(values[i])->XMLOutput(os, kZAtomParNames[i], indent + 1);
     os << std::endl;
   }
-  tag.SetIsEndTag(true);
-  XMLIndent(os, indent);
-  os << tag << std::endl;
+  XMLWriteEndTagLine(os, tag, indent);
 }
 
 void ZScatterer::XMLOutput(std::ostream& os, int indent) const {
@@ -76,9 +74,7 @@ void ZScatterer::XMLOutput(std::ostream& os, int indent) const {
     pivot.AddAttribute("Name", GetZAtom(mPivotAtom).GetName());
     os << pivot << std::endl;
   }
-  tag.SetIsEndTag(true);
-  XMLIndent(os, indent);
-  os << tag << std::endl;
+  XMLWriteEndTagLine(os, tag, indent);
 }
 
 void ZScatterer::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
@@ -116,11 +112,8 @@ void ZScatterer::XMLInputZAtom(XMLElementReader& moleculeReader, const XMLCrystT
                                const ObjRegistry<ScatteringPower>& powers) {
   XMLElementReader reader(moleculeReader.Stream(), "ZScatterer::XMLInput()", tag);
   const std::string name = XMLAttributeOrEmpty(tag, "Name");
-  const ScatteringPower* power = nullptr;
-  if (const std::string* powerName = FindXMLAttribute(tag, "ScattPow")) {
-    power = FindLastNamed(powers, *powerName);
-    if (power == nullptr) reader.Fail("there is no scattering power named \"" + *powerName + "\"");
-  }
+  const ScatteringPower* power =
+      FindXMLReference<const ScatteringPower>(reader, powers, tag, "ScattPow", "scattering power");
   const auto indexOf = [&](const char* attribute) {
     const std::string atomName = XMLAttributeOrEmpty(tag, attribute);
     const long index = ZAtomNamed(mZAtomRegistry, atomName, mNbAtom, name);

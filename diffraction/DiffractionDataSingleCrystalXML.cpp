@@ -22,11 +22,8 @@ void DiffractionDataSingleCrystal::XMLOutput(std::ostream& os, int indent) const
   os << std::endl;
   mTwinningOption.XMLOutput(os, indent + 1);
   os << std::endl;
-  XMLIndent(os, indent + 1);
-  XMLCrystTag limit("MaxSinThetaOvLambda");
-  os << limit << mMaxSinThetaOvLambda;
-  limit.SetIsEndTag(true);
-  os << limit << std::endl << std::endl;
+  XMLWriteNumberLine(os, "MaxSinThetaOvLambda", mMaxSinThetaOvLambda, indent + 1);
+  os << std::endl;
   XMLIndent(os, indent + 1);
   XMLCrystTag list("HKLIobsSigmaWeightList");
   os << list << std::endl;
@@ -35,25 +32,16 @@ void DiffractionDataSingleCrystal::XMLOutput(std::ostream& os, int indent) const
     os << mIntH(i) << " " << mIntK(i) << " " << mIntL(i) << " " << mIobs(i) << " " << mSigma(i) << " " << mWeight(i)
        << " " << std::endl;
   }
-  list.SetIsEndTag(true);
-  XMLIndent(os, indent + 1);
-  os << list << std::endl;
-  tag.SetIsEndTag(true);
-  XMLIndent(os, indent);
-  os << tag << std::endl;
+  XMLWriteEndTagLine(os, list, indent + 1);
+  XMLWriteEndTagLine(os, tag, indent);
 }
 
 // The radiation reads its own element whole or not at all; everything else is
 // held here until the end tag.
 void DiffractionDataSingleCrystal::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   XMLElementReader reader(is, "DiffractionDataSingleCrystal::XMLInput()", openingTag);
-  const std::string* nameAttribute = FindXMLAttribute(openingTag, "Name");
-  const std::string name = nameAttribute != nullptr ? *nameAttribute : GetName();
-  Crystal* crystal = nullptr;
-  if (const std::string* crystalName = FindXMLAttribute(openingTag, "Crystal")) {
-    crystal = FindLastNamed(*gCrystalRegistry, *crystalName);
-    if (crystal == nullptr) reader.Fail("there is no crystal named \"" + *crystalName + "\"");
-  }
+  const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
+  Crystal* crystal = FindXMLReference<Crystal>(reader, *gCrystalRegistry, openingTag, "Crystal", "crystal");
   XMLParReadings pars;
   pars.Expect("globalBiso", *GetPar(&mGlobalBiso));
   XMLOptionReadings options;

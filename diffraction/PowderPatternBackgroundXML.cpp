@@ -32,18 +32,13 @@ void PowderPatternBackground::XMLOutput(std::ostream& os, int indent) const {
     os << mBackgroundPoint2Theta(i) * kRadToDeg << " " << mBackgroundPointIntensity(i) << " "
        << (par != nullptr && !par->IsFixed() ? 1 : 0) << " " << std::endl;
   }
-  list.SetIsEndTag(true);
-  XMLIndent(os, indent + 1);
-  os << list << std::endl;
-  tag.SetIsEndTag(true);
-  XMLIndent(os, indent);
-  os << tag << std::endl;
+  XMLWriteEndTagLine(os, list, indent + 1);
+  XMLWriteEndTagLine(os, tag, indent);
 }
 
 void PowderPatternBackground::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   XMLElementReader reader(is, "PowderPatternBackground::XMLInput()", openingTag);
-  const std::string* nameAttribute = FindXMLAttribute(openingTag, "Name");
-  const std::string name = nameAttribute != nullptr ? *nameAttribute : GetName();
+  const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
   int model = mInterpolationModel;
   const std::string interpolation = XMLAttributeOrEmpty(openingTag, "Interpolation");
   if (interpolation == "Linear") model = kLinear;

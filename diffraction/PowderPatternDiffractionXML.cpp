@@ -32,9 +32,7 @@ void PowderPatternDiffraction::XMLOutput(std::ostream& os, int indent) const {
   GetPar(&mGlobalBiso)->XMLOutput(os, "globalBiso", indent + 1);
   os << std::endl;
   if (mCorrTextureMarchDollase.GetNbPhase() > 0) mCorrTextureMarchDollase.XMLOutput(os, indent + 1);
-  tag.SetIsEndTag(true);
-  XMLIndent(os, indent);
-  os << tag << std::endl;
+  XMLWriteEndTagLine(os, tag, indent);
 }
 
 // The texture reads its own element whole or not at all; the rest is held
@@ -43,13 +41,8 @@ void PowderPatternDiffraction::XMLOutput(std::ostream& os, int indent) const {
 // effect: the corrections are always applied.
 void PowderPatternDiffraction::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   XMLElementReader reader(is, "PowderPatternDiffraction::XMLInput()", openingTag);
-  const std::string* nameAttribute = FindXMLAttribute(openingTag, "Name");
-  const std::string name = nameAttribute != nullptr ? *nameAttribute : GetName();
-  Crystal* crystal = nullptr;
-  if (const std::string* crystalName = FindXMLAttribute(openingTag, "Crystal")) {
-    crystal = FindLastNamed(*gCrystalRegistry, *crystalName);
-    if (crystal == nullptr) reader.Fail("there is no crystal named \"" + *crystalName + "\"");
-  }
+  const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
+  Crystal* crystal = FindXMLReference<Crystal>(reader, *gCrystalRegistry, openingTag, "Crystal", "crystal");
   const std::string* ignoreImag = FindXMLAttribute(openingTag, "IgnoreImagScattFact");
   XMLParReadings pars;
   const float* values[5] = {&mU, &mV, &mW, &mEta0, &mEta1};

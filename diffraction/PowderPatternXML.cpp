@@ -50,11 +50,7 @@ void PowderPattern::XMLOutput(std::ostream& os, int indent) const {
   }
   mRadiation.XMLOutput(os, indent + 1);
   os << std::endl;
-  XMLIndent(os, indent + 1);
-  XMLCrystTag limit("MaxSinThetaOvLambda");
-  os << limit << mMaxSinThetaOvLambda;
-  limit.SetIsEndTag(true);
-  os << limit << std::endl;
+  XMLWriteNumberLine(os, "MaxSinThetaOvLambda", mMaxSinThetaOvLambda, indent + 1);
   WriteEmptyLine(os);
   for (long i = 0; i < mPowderPatternComponentRegistry.GetNb(); ++i) {
     const PowderPatternComponent& component = mPowderPatternComponentRegistry.GetObj(i);
@@ -77,9 +73,7 @@ void PowderPattern::XMLOutput(std::ostream& os, int indent) const {
     os << mPowderPatternObs(i) << " " << mPowderPatternObsSigma(i) << " " << mPowderPatternWeight(i) << " "
        << std::endl;
   }
-  list.SetIsEndTag(true);
-  XMLIndent(os, indent + 1);
-  os << list << std::endl;
+  XMLWriteEndTagLine(os, list, indent + 1);
   for (long i = 0; i < mExcludedRegionMin2Theta.GetSize(); ++i) {
     XMLIndent(os, indent + 1);
     XMLCrystTag region("Exclude2Theta");
@@ -87,9 +81,7 @@ void PowderPattern::XMLOutput(std::ostream& os, int indent) const {
     region.SetIsEndTag(true);
     os << region << std::endl;
   }
-  tag.SetIsEndTag(true);
-  XMLIndent(os, indent);
-  os << tag << std::endl;
+  XMLWriteEndTagLine(os, tag, indent);
 }
 
 // The components are made here and given to the pattern only once the end
@@ -97,8 +89,7 @@ void PowderPattern::XMLOutput(std::ostream& os, int indent) const {
 // component of this element that no reference took yet.
 void PowderPattern::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   XMLElementReader reader(is, "PowderPattern::XMLInput()", openingTag);
-  const std::string* nameAttribute = FindXMLAttribute(openingTag, "Name");
-  const std::string name = nameAttribute != nullptr ? *nameAttribute : GetName();
+  const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
   XMLParReadings pars;
   const float* corrections[3] = {&m2ThetaZero, &m2ThetaDisplacement, &m2ThetaTransparency};
   for (int i = 0; i < 3; ++i) pars.Expect(kCorrectionParNames[i], *GetPar(corrections[i]));

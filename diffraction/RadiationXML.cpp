@@ -33,11 +33,7 @@ void Radiation::XMLOutput(std::ostream& os, int indent) const {
   os << std::endl;
   mWavelengthType.XMLOutput(os, indent + 1);
   os << std::endl;
-  XMLIndent(os, indent + 1);
-  XMLCrystTag rate("LinearPolarRate");
-  os << rate << mLinearPolarRate;
-  rate.SetIsEndTag(true);
-  os << rate << std::endl;
+  XMLWriteNumberLine(os, "LinearPolarRate", mLinearPolarRate, indent + 1);
   if (GetWavelengthType() != kMonochromatic && GetWavelengthType() != kXRayTube)
     throw QuillmarException("This radiation is not implemented !!");
   GetPar(mWavelength.GetData())->XMLOutput(os, "Wavelength", indent + 1);

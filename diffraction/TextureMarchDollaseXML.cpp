@@ -28,13 +28,9 @@ void TextureMarchDollase::XMLOutput(std::ostream& os, int indent) const {
       GetPar(values[j])->XMLOutput(os, kPhaseParNames[j], indent + 2);
       os << std::endl;
     }
-    phaseTag.SetIsEndTag(true);
-    XMLIndent(os, indent + 1);
-    os << phaseTag << std::endl;
+    XMLWriteEndTagLine(os, phaseTag, indent + 1);
   }
-  tag.SetIsEndTag(true);
-  XMLIndent(os, indent);
-  os << tag << std::endl;
+  XMLWriteEndTagLine(os, tag, indent);
 }
 
 // The phases are read into a texture of their own and added to this one only

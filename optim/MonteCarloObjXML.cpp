@@ -89,8 +89,7 @@ void MonteCarloObj::XMLOutput(std::ostream& os, int indent) const {
 // Everything is read into temporaries and given to the optimiser only once the
 // end tag is reached, so that a truncated or faulty element changes nothing.
 void MonteCarloObj::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
-  const std::string* nameAttribute = FindXMLAttribute(openingTag, "Name");
-  const std::string name = nameAttribute != nullptr ? *nameAttribute : mName;
+  const std::string name = XMLAttributeOr(openingTag, "Name", mName);
   OptionReading options[] = {OptionReading(mAlgorithmOption), OptionReading(mTemperatureScheduleOption),
                              OptionReading(mAmplitudeScheduleOption)};
   float temperatureMax = mTemperatureMax, temperatureMin = mTemperatureMin;

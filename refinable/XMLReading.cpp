@@ -33,6 +33,21 @@ std::string XMLFloatText(float value, std::streamsize precision) { return Defaul
 
 std::string XMLDoubleText(double value, std::streamsize precision) { return DefaultFormatText(value, precision); }
 
+void XMLWriteTagLine(std::ostream& os, const XMLCrystTag& tag, int indent) {
+  XMLIndent(os, indent);
+  os << tag << std::endl;
+}
+
+void XMLWriteEndTagLine(std::ostream& os, const XMLCrystTag& tag, int indent) {
+  XMLCrystTag endTag(tag.GetName(), true);
+  XMLWriteTagLine(os, endTag, indent);
+}
+
+void XMLWriteNumberLine(std::ostream& os, const std::string& name, float value, int indent) {
+  XMLIndent(os, indent);
+  os << XMLCrystTag(name) << value << XMLCrystTag(name, true) << std::endl;
+}
+
 const std::string* FindXMLAttribute(const XMLCrystTag& tag, const std::string& name) {
   for (unsigned int i = 0; i < tag.GetNbAttribute(); ++i)
     if (tag.GetAttributeName(i) == name) return &tag.GetAttributeValue(i);
@@ -60,6 +75,11 @@ long XMLLineOf(std::istream& is) {
   }
   is.clear(state);
   return line;
+}
+
+std::string XMLAttributeOr(const XMLCrystTag& tag, const std::string& name, const std::string& fallback) {
+  const std::string* value = FindXMLAttribute(tag, name);
+  return value != nullptr ? *value : fallback;
 }
 
 std::string XMLElementText(const XMLCrystTag& tag) {

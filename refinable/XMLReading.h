@@ -24,9 +24,15 @@ void XMLIndent(std::ostream& os, int indent);
 // precision for values that must read back as they were).
 std::string XMLFloatText(float value, std::streamsize precision = 6);
 std::string XMLDoubleText(double value, std::streamsize precision = 6);
+// A tag on a line of its own at that indent, and the end tag of `tag` so.
+void XMLWriteTagLine(std::ostream& os, const XMLCrystTag& tag, int indent);
+void XMLWriteEndTagLine(std::ostream& os, const XMLCrystTag& tag, int indent);
+// <name>value</name> on a line of its own, the value in the stream's format.
+void XMLWriteNumberLine(std::ostream& os, const std::string& name, float value, int indent);
 // The value of a named attribute, or null when the tag has none.
 const std::string* FindXMLAttribute(const XMLCrystTag& tag, const std::string& name);
 std::string XMLAttributeOrEmpty(const XMLCrystTag& tag, const std::string& name);
+std::string XMLAttributeOr(const XMLCrystTag& tag, const std::string& name, const std::string& fallback);
 // The 1-based line of the stream's read position, for messages. Counting
 // reads the stream again from its start, so it is only done on an error.
 // 0 when the stream cannot tell its position.
@@ -49,6 +55,15 @@ const T* FindLastNamed(const ObjRegistry<T>& registry, const std::string& name) 
     if (registry.GetObj(i).GetName() == name) return &registry.GetObj(i);
   return nullptr;
 }
+
+class XMLElementReader;
+
+// The object that the tag's `attribute` names in the registry (the last one
+// of that name); null when the tag has no such attribute. A name the registry
+// does not hold is an error of the element being read.
+template <class T, class Registry>
+T* FindXMLReference(XMLElementReader& reader, Registry& registry, const XMLCrystTag& tag, const std::string& attribute,
+                    const std::string& what);
 
 // The reading of one element, from just after its opening tag to its end tag:
 // it hands out the tags inside, reads number content, and raises every fault
@@ -116,6 +131,16 @@ class XMLOptionReadings {
   };
   std::vector<Reading> mReadings;
 };
+
+template <class T, class Registry>
+T* FindXMLReference(XMLElementReader& reader, Registry& registry, const XMLCrystTag& tag, const std::string& attribute,
+                    const std::string& what) {
+  const std::string* name = FindXMLAttribute(tag, attribute);
+  if (name == nullptr) return nullptr;
+  T* found = FindLastNamed(registry, *name);
+  if (found == nullptr) reader.Fail("there is no " + what + " named \"" + *name + "\"");
+  return found;
+}
 
 }  // namespace Quillmar
 
