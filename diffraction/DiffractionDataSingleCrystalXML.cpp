@@ -36,12 +36,13 @@ void DiffractionDataSingleCrystal::XMLOutput(std::ostream& os, int indent) const
   XMLWriteEndTagLine(os, tag, indent);
 }
 
-// The radiation reads its own element whole or not at all; everything else is
-// held here until the end tag.
+// Everything, the radiation too, is held here until the end tag.
 void DiffractionDataSingleCrystal::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   XMLElementReader reader(is, "DiffractionDataSingleCrystal::XMLInput()", openingTag);
   const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
   Crystal* crystal = FindXMLReference<Crystal>(reader, *gCrystalRegistry, openingTag, "Crystal", "crystal");
+  Radiation radiation;
+  radiation.AssignFrom(mRadiation);
   XMLParReadings pars;
   pars.Expect("globalBiso", *GetPar(&mGlobalBiso));
   XMLOptionReadings options;
@@ -55,7 +56,7 @@ void DiffractionDataSingleCrystal::XMLInput(std::istream& is, const XMLCrystTag&
     if (tag.IsEndTag()) continue;
     const std::string& tagName = tag.GetName();
     if (tagName == "Radiation") {
-      mRadiation.XMLInput(is, tag);
+      radiation.XMLInput(is, tag);
     } else if (tagName == "Par") {
       pars.Read(reader, tag);
     } else if (tagName == "Option") {
@@ -70,6 +71,7 @@ void DiffractionDataSingleCrystal::XMLInput(std::istream& is, const XMLCrystTag&
   }
 
   SetName(name);
+  mRadiation.AssignFrom(radiation);
   if (crystal != nullptr) SetCrystal(*crystal);
   pars.Apply(*this);
   options.Apply();

@@ -35,8 +35,7 @@ void PowderPatternDiffraction::XMLOutput(std::ostream& os, int indent) const {
   XMLWriteEndTagLine(os, tag, indent);
 }
 
-// The texture reads its own element whole or not at all; the rest is held
-// here until the end tag. NeedLorentzCorr, NeedPolarCorr,
+// Everything, the texture's phases too, is held here until the end tag. NeedLorentzCorr, NeedPolarCorr,
 // NeedSlitApertureCorr and Polar_AFactor, written by older versions, have no
 // effect: the corrections are always applied.
 void PowderPatternDiffraction::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
@@ -50,6 +49,7 @@ void PowderPatternDiffraction::XMLInput(std::istream& is, const XMLCrystTag& ope
   pars.Expect("globalBiso", *GetPar(&mGlobalBiso));
   XMLOptionReadings options;
   for (long i = 0; i < GetNbOption(); ++i) options.Expect(GetOption(i));
+  TextureMarchDollase textureRead(*this);
 
   XMLCrystTag tag;
   while (reader.NextTag(tag)) {
@@ -59,7 +59,7 @@ void PowderPatternDiffraction::XMLInput(std::istream& is, const XMLCrystTag& ope
     } else if (tag.GetName() == "Option") {
       options.Read(reader, tag);
     } else if (tag.GetName() == "TextureMarchDollase" && !tag.IsEmptyTag()) {
-      mCorrTextureMarchDollase.XMLInput(is, tag);
+      textureRead.XMLInput(is, tag);
     }
   }
 
@@ -68,6 +68,7 @@ void PowderPatternDiffraction::XMLInput(std::istream& is, const XMLCrystTag& ope
   if (ignoreImag != nullptr) SetIsIgnoringImagScattFact(XMLAttributeToLong(*ignoreImag) != 0);
   pars.Apply(*this);
   options.Apply();
+  mCorrTextureMarchDollase.AddPhasesOf(textureRead);
   UpdateDisplay();
 }
 

@@ -84,12 +84,15 @@ void PowderPattern::XMLOutput(std::ostream& os, int indent) const {
   XMLWriteEndTagLine(os, tag, indent);
 }
 
-// The components are made here and given to the pattern only once the end
-// tag was read: a faulty element destroys them all. A reference takes only a
+// The components and the radiation are read into objects of their own and
+// given to the pattern only once the end tag was read: a faulty element
+// destroys them all. A reference takes only a
 // component of this element that no reference took yet.
 void PowderPattern::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   XMLElementReader reader(is, "PowderPattern::XMLInput()", openingTag);
   const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
+  Radiation radiation;
+  radiation.AssignFrom(mRadiation);
   XMLParReadings pars;
   const float* corrections[3] = {&m2ThetaZero, &m2ThetaDisplacement, &m2ThetaTransparency};
   for (int i = 0; i < 3; ++i) pars.Expect(kCorrectionParNames[i], *GetPar(corrections[i]));
@@ -121,7 +124,7 @@ void PowderPattern::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
     if (tagName == "Par") {
       pars.Read(reader, tag);
     } else if (tagName == "Radiation") {
-      mRadiation.XMLInput(is, tag);
+      radiation.XMLInput(is, tag);
     } else if (tagName == "MaxSinThetaOvLambda" && !tag.IsEmptyTag()) {
       maxSinThetaOvLambda = reader.ReadNumber(tag);
     } else if (tagName == "PowderPatternBackground" && !tag.IsEmptyTag()) {
@@ -152,6 +155,7 @@ void PowderPattern::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   }
 
   SetName(name);
+  mRadiation.AssignFrom(radiation);
   pars.Apply(*this);
   SetMaxSinThetaOvLambda(maxSinThetaOvLambda);
   for (const std::size_t reference : references) {

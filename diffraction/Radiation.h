@@ -67,6 +67,10 @@ class Radiation : public RefinableObj {
   // radiation only once the whole element was read.
   void XMLOutput(std::ostream& os, int indent = 0) const override;
   void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
+  // Takes the other's choices, wavelength with its parameter's limits and
+  // flags, tube data and polarisation rate: how an element read into a
+  // radiation of its own is given to the one it was meant for.
+  void AssignFrom(const Radiation& other);
 
   RefObjOpt& GetRadiationTypeOption() { return mRadiationType; }
   RefObjOpt& GetWavelengthTypeOption() { return mWavelengthType; }

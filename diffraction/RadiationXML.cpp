@@ -43,6 +43,21 @@ void Radiation::XMLOutput(std::ostream& os, int indent) const {
   os << tag;
 }
 
+void Radiation::AssignFrom(const Radiation& other) {
+  mRadiationType.SetChoice(other.GetRadiationType());
+  mWavelengthType.SetChoice(other.GetWavelengthType());
+  mWavelength = other.mWavelength;
+  mXRayTubeName = other.mXRayTubeName;
+  mXRayTubeDeltaLambda = other.mXRayTubeDeltaLambda;
+  mXRayTubeAlpha2Alpha1Ratio = other.mXRayTubeAlpha2Alpha1Ratio;
+  mLinearPolarRate = other.mLinearPolarRate;
+  RefinablePar& wavelength = *GetPar(mWavelength.GetData());
+  const std::string name = wavelength.GetName();
+  wavelength.CopyAttributes(*other.GetPar(other.mWavelength.GetData()));
+  wavelength.SetName(name);
+  mClockWavelength.Click();
+}
+
 void Radiation::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   XMLElementReader reader(is, "Radiation::XMLInput()", openingTag);
   const std::string* tube = FindXMLAttribute(openingTag, "XRayTube");

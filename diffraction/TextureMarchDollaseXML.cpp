@@ -54,8 +54,13 @@ void TextureMarchDollase::XMLInput(std::istream& is, const XMLCrystTag& openingT
     if (!(phase.mMarchCoeff > 0)) phaseReader.Fail("the March coefficient must be above 0");
     if (phase.mH == 0 && phase.mK == 0 && phase.mL == 0) phaseReader.Fail("the direction (0,0,0) has no orientation");
   }
-  for (long i = 0; i < staged.mPhaseRegistry.GetNb(); ++i) {
-    const TexturePhaseMarchDollase& read = staged.mPhaseRegistry.GetObj(i);
+  AddPhasesOf(staged);
+  UpdateDisplay();
+}
+
+void TextureMarchDollase::AddPhasesOf(const TextureMarchDollase& other) {
+  for (long i = 0; i < other.mPhaseRegistry.GetNb(); ++i) {
+    const TexturePhaseMarchDollase& read = other.mPhaseRegistry.GetObj(i);
     AddPhase(read.mFraction, read.mMarchCoeff, read.mH, read.mK, read.mL);
     TexturePhaseMarchDollase& added = mPhaseRegistry.GetObj(mPhaseRegistry.GetNb() - 1);
     const float* from[5] = {&read.mFraction, &read.mMarchCoeff, &read.mH, &read.mK, &read.mL};
@@ -63,11 +68,10 @@ void TextureMarchDollase::XMLInput(std::istream& is, const XMLCrystTag& openingT
     for (int j = 0; j < 5; ++j) {
       RefinablePar& par = *GetPar(to[j]);
       const std::string name = par.GetName();
-      par.CopyAttributes(*staged.GetPar(from[j]));
+      par.CopyAttributes(*other.GetPar(from[j]));
       par.SetName(name);
     }
   }
-  UpdateDisplay();
 }
 
 }  // namespace Quillmar

@@ -171,48 +171,36 @@ TEST(StructureXMLTest, ReadingReplacesTheContentsAndBindsToTheLatestPowerOfAName
 // the line, and changes nothing.
 TEST(StructureXMLTest, FaultyElementsAreRefusedWithTheirElementAndLine) {
   const std::string good = Written(*MakeSampleCrystal());
+  const std::string crystal = "<Crystal Name=\"sample \"crystal\" <1>\">";
   const struct {
     const char* fault;
-    std::string text;
-    std::string element;
-    std::string lineMarker;
+    std::string text, element, marker;
   } cases[] = {
-      {"bad number in the cell", Replaced(good, "Name=\"b\">8.25<", "Name=\"b\">eight<"), "<Crystal Name=", "Name=\"b\""},
+      {"bad number in the cell", Replaced(good, "Name=\"b\">8.25<", "Name=\"b\">eight<"), crystal, "Name=\"b\""},
       {"bad number in an atom", Replaced(good, "Name=\"y\">0.25<", "Name=\"y\">?<"), "<Atom Name=\"C1\">",
        "Name=\"y\">?"},
       {"bad colour", Replaced(good, "<RGBColour>1 0.25", "<RGBColour>1 x"), "<ScatteringPowerAtom Name=\"O\">",
        "<RGBColour>1 x"},
-      {"option out of range", Replaced(good, "Choice=\"0\" ChoiceName=\"No\"", "Choice=\"2\""), "<Crystal Name=",
+      {"option out of range", Replaced(good, "Choice=\"0\" ChoiceName=\"No\"", "Choice=\"2\""), crystal,
        "Choice=\"2\""},
       {"dangling power of an atom", Replaced(good, "ScattPow=\"O\">", "ScattPow=\"Nitrogen\">"),
        "<Atom Name=\"O1\">", "Nitrogen"},
-      {"dangling power of a distance", Replaced(good, "ScattPow2=\"O\"", "ScattPow2=\"N\""), "<Crystal Name=",
+      {"dangling power of a distance", Replaced(good, "ScattPow2=\"O\"", "ScattPow2=\"N\""), crystal,
        "ScattPow2"},
       {"unknown option", Replaced(good, "Name=\"Use Dynamical Occupancy Correction\"", "Name=\"Colour\""),
-       "<Crystal Name=", "Name=\"Colour\""},
-      {"unknown space group", Replaced(good, "SpaceGroup=\"P21/c\"", "SpaceGroup=\"Q99\""), "<Crystal Name=",
+       crystal, "Name=\"Colour\""},
+      {"unknown space group", Replaced(good, "SpaceGroup=\"P21/c\"", "SpaceGroup=\"Q99\""), crystal,
        "<Crystal"},
       {"unknown element", Replaced(good, "Symbol=\"C\"", "Symbol=\"Qq\""), "<ScatteringPowerAtom Name=\"C\">",
        "Symbol=\"Qq\""},
-      {"distance without number", Replaced(good, ">2</AntiBumpDistance>", "></AntiBumpDistance>"), "<Crystal Name=",
+      {"distance without number", Replaced(good, ">2</AntiBumpDistance>", "></AntiBumpDistance>"), crystal,
        "<AntiBumpDistance"},
       {"unclosed molecule", Replaced(good, "</ZScatterer>\n\n", "\n"), "<ZScatterer Name=\"CO4\">", "</Crystal>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
-    const auto crystal = MakeSampleCrystal();
-    const std::string before = Written(*crystal);
-    const RegistryCounts counts = RegistryCounts::Now();
-    const std::string error = ReadingError(*crystal, c.text);
-    EXPECT_NE(error.find(c.element), std::string::npos) << error;
-    // Within a line of where the fault is: a reader finds some only on the
-    // next tag.
-    const long line = LineOf(c.text, c.lineMarker);
-    const bool namesLine = error.find("line " + std::to_string(line)) != std::string::npos ||
-                           error.find("line " + std::to_string(line + 1)) != std::string::npos;
-    EXPECT_TRUE(namesLine) << error << " (fault at line " << line << ")";
-    EXPECT_EQ(Written(*crystal), before);
-    EXPECT_EQ(RegistryCounts::Now(), counts);
+    const auto target = MakeSampleCrystal();
+    ExpectRefused(*target, c.text, "", c.element, c.marker);
   }
 }
 
@@ -292,12 +280,7 @@ TEST(StructureXMLTest, FaultyZMatricesAreRefusedWithTheirElementAndLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     const auto crystal = MakeSampleCrystal();
-    const RegistryCounts counts = RegistryCounts::Now();
-    const std::string error = ReadingError(*crystal, c.text);
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-    EXPECT_NE(error.find(c.element + " at line " + std::to_string(LineOf(c.text, c.marker))), std::string::npos) << error;
-    EXPECT_EQ(crystal->GetScattererCount(), 5);
-    EXPECT_EQ(RegistryCounts::Now(), counts);
+    ExpectRefused(*crystal, c.text, c.expected, c.element, c.marker);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "diffraction/PowderPatternBackground.h"
 #include "diffraction/PowderPatternDiffraction.h"
 #include "tests/diffraction/DirectSum.h"
+#include "tests/diffraction/PowderPatternFixtures.h"
 #include "tests/diffraction/PowderPhaseFixtures.h"
 #include "tests/support/XMLElementTesting.h"
 
@@ -22,13 +23,6 @@ using fixture::kDegree;
 using fixture::Quietly;
 
 namespace {
-
-CrystVector<float> Values(std::initializer_list<float> values) {
-  CrystVector<float> v(static_cast<long>(values.size()));
-  long i = 0;
-  for (const float value : values) v(i++) = value;
-  return v;
-}
 
 void ExpectClose(const CrystVector<float>& actual, const CrystVector<float>& expected, float relative) {
   ASSERT_EQ(actual.GetSize(), expected.GetSize());
@@ -55,7 +49,7 @@ class DiffractionXMLTest : public testing::Test {
       pattern->GetPar(0L).SetValue(0.01f * kDegree);
       auto* background = new PowderPatternBackground;
       background->SetName("background");
-      background->SetInterpolationPoints(Values({8 * kDegree, 30 * kDegree, 60 * kDegree}), Values({40, 25, 10}));
+      background->SetInterpolationPoints(fixture::Vector({8 * kDegree, 30 * kDegree, 60 * kDegree}), fixture::Vector({40, 25, 10}));
       background->GetPar(1L).SetIsFixed(false);
       pattern->AddPowderPatternComponent(*background);
       auto* phase = new PowderPatternDiffraction;
@@ -232,34 +226,30 @@ TEST_F(DiffractionXMLTest, ADataSetWithoutReflectionsIsWrittenWithAnEmptyList) {
 
 TEST_F(DiffractionXMLTest, FaultySingleCrystalElementsAreRefused) {
   const std::string good = Written(*MakeSampleData());
-  const long firstRow = LineOf(good, "<HKLIobsSigmaWeightList>") + 1;
+  const std::string element = "<DiffractionDataSingleCrystal Name=\"single crystal\">";
   const struct {
     const char* fault;
-    std::string text, expected;
-    long line;
+    std::string text, expected, element, marker;
   } cases[] = {
-      {"dangling crystal", Replaced(good, "Crystal=\"organic\"", "Crystal=\"inorganic\""), "no crystal named", 1},
+      {"dangling crystal", Replaced(good, "Crystal=\"organic\"", "Crystal=\"inorganic\""), "no crystal named", element,
+       "inorganic"},
       {"letter in a row", Replaced(good, "<HKLIobsSigmaWeightList>\n    ", "<HKLIobsSigmaWeightList>\n    x"),
-       "row 1 of <HKLIobsSigmaWeightList>", firstRow},
+       "row 1 of <HKLIobsSigmaWeightList>", element, "    x"},
       {"short row", Replaced(good, " \n  </HKLIobsSigmaWeightList>", " 7\n  </HKLIobsSigmaWeightList>"),
-       "does not hold 6 numbers", LineOf(good, "</HKLIobsSigmaWeightList>")},
-      {"twinning out of range", Replaced(good, "Name=\"Twinning correction\" Choice=\"1\"", "Name=\"Twinning correction\" Choice=\"-1\""),
-       "Choice=\"-1\"", LineOf(good, "Twinning")},
+       "does not hold 6 numbers", element, "</HKLIobsSigmaWeightList>"},
+      {"twinning out of range",
+       Replaced(good, "Name=\"Twinning correction\" Choice=\"1\"", "Name=\"Twinning correction\" Choice=\"-1\""),
+       "Choice=\"-1\"", element, "Twinning"},
       {"unknown option", Replaced(good, "Name=\"Twinning correction\"", "Name=\"Twins\""), "no option named \"Twins\"",
-       LineOf(good, "Twinning")},
+       element, "Twins"},
+      {"unknown tube", Replaced(good, "<Radiation>", "<Radiation XRayTube=\"Qq\">"), "unknown X-ray tube",
+       "<Radiation>", "Qq"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     std::unique_ptr<DiffractionDataSingleCrystal> target;
     Quietly([&] { target = std::make_unique<DiffractionDataSingleCrystal>(); });
-    const RegistryCounts counts = RegistryCounts::Now();
-    const std::string error = ReadingError(*target, c.text);
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-    EXPECT_NE(error.find("<DiffractionDataSingleCrystal Name=\"single crystal\"> at line " + std::to_string(c.line)),
-              std::string::npos)
-        << error;
-    EXPECT_EQ(target->GetNbRefl(), 0);
-    EXPECT_EQ(RegistryCounts::Now(), counts);
+    ExpectRefused(*target, c.text, c.expected, c.element, c.marker);
   }
 }
 
@@ -426,7 +416,7 @@ TEST_F(DiffractionXMLTest, FaultyPatternElementsAreRefusedAndLeaveNoComponentBeh
       {"bad background row", Replaced(good, "<TThetaIntensityList>\n      ", "<TThetaIntensityList>\n      -x"),
        "row 1 of <TThetaIntensityList>", "<PowderPatternBackground Name=\"background\">", "-x"},
       {"texture without direction",
-       Replaced(Replaced(Replaced(good, "Name=\"H\">1<", "Name=\"H\">0<"), "Name=\"L\">1<", "Name=\"L\">0<"), "", ""),
+       Replaced(Replaced(good, "Name=\"H\">1<", "Name=\"H\">0<"), "Name=\"L\">1<", "Name=\"L\">0<"),
        "no orientation", "<TexturePhaseMarchDollase>", "</TexturePhaseMarchDollase>"},
       {"bad excluded region", Replaced(good, "<Exclude2Theta>20", "<Exclude2Theta>twenty"), "<Exclude2Theta>",
        "<PowderPattern Name=\"pattern <A>\">", "<Exclude2Theta>"},
@@ -437,15 +427,10 @@ TEST_F(DiffractionXMLTest, FaultyPatternElementsAreRefusedAndLeaveNoComponentBeh
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
-    const auto pattern = NewPattern();
-    const std::string before = Written(*pattern);
-    const RegistryCounts counts = RegistryCounts::Now();
-    const std::string error = ReadingError(*pattern, c.text);
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-    EXPECT_NE(error.find(c.element + " at line " + std::to_string(LineOf(c.text, c.lineMarker))), std::string::npos)
-        << error;
-    EXPECT_EQ(pattern->GetNbPowderPatternComponent(), 0);
-    EXPECT_EQ(RegistryCounts::Now(), counts);
+    // Into a pattern that has its own radiation, components and data.
+    const auto pattern = MakeSamplePattern(20);
+    ExpectRefused(*pattern, c.text, c.expected, c.element, c.lineMarker);
+    EXPECT_EQ(pattern->GetNbPowderPatternComponent(), 2);
   }
 }
 

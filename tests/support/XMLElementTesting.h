@@ -101,6 +101,26 @@ inline long LineOf(const std::string& text, const std::string& marker) {
   return line;
 }
 
+// Reading `text` into `object` raises QuillmarException with a message that
+// holds `expected` and names `element` at the line of `marker` (or the next
+// one: a reader meets some faults only at the next tag); the object writes
+// as before and no registry grows.
+template <class Object>
+void ExpectRefused(Object& object, const std::string& text, const std::string& expected, const std::string& element,
+                   const std::string& marker) {
+  const std::string before = Written(object);
+  const RegistryCounts counts = RegistryCounts::Now();
+  const std::string error = ReadingError(object, text);
+  EXPECT_NE(error.find(expected), std::string::npos) << error;
+  const long line = LineOf(text, marker);
+  const bool namesElementAndLine =
+      error.find(element + " at line " + std::to_string(line)) != std::string::npos ||
+      error.find(element + " at line " + std::to_string(line + 1)) != std::string::npos;
+  EXPECT_TRUE(namesElementAndLine) << error << " (expected " << element << " at line " << line << ")";
+  EXPECT_EQ(Written(object), before);
+  EXPECT_EQ(RegistryCounts::Now(), counts);
+}
+
 // Reading every prefix of `text` cut before the end tag's '>' into an object
 // made by `make` raises QuillmarException; the object is as `unchanged` says
 // and no registry grows.
