@@ -282,8 +282,10 @@ CrystVector<long> ScatteringData::SortReflectionByTheta(float maxTheta) {
   // a file (or sorted twice) comes out as it went in.
   CrystVector<long> sorted(mNbRefl);
   std::iota(sorted.begin(), sorted.end(), 0L);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [&](long a, long b) { return mSinThetaOvLambda(a) < mSinThetaOvLambda(b); });
+  std::sort(sorted.begin(), sorted.end(), [&](long a, long b) {
+    const float sa = mSinThetaOvLambda(a), sb = mSinThetaOvLambda(b);
+    return sa < sb || (sa == sb && a < b);
+  });
   // (0,0,0) is no reflection: it sorts first and is dropped.
   const long first = mSinThetaOvLambda(sorted(0)) == 0 ? 1 : 0;
   long nbKept = mNbRefl - first;

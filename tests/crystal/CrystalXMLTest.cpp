@@ -24,10 +24,7 @@ constexpr float kRightAngle = 1.5707964f;
 
 template <class Call>
 void Quiet(const Call& call) {
-  std::ostringstream sink;
-  std::streambuf* const previous = std::cout.rdbuf(sink.rdbuf());
-  call();
-  std::cout.rdbuf(previous);
+  Captured(call);
 }
 
 // Two oxygen powers (the later one is the one a repeated name means), carbon,

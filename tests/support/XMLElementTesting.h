@@ -31,23 +31,39 @@ std::string Written(const Object& object, int indent = 0, int precision = 6) {
   return text.str();
 }
 
-// Reads the element that `text` holds, opening tag first, with standard
-// output (the element tables and space groups talk) kept in `output`.
+// Runs `call` with standard output (the element tables, space groups and
+// listings talk) kept in `output`; the stream's number format, which listings
+// change, is restored too.
+template <class Call>
+void Captured(const Call& call, std::string* output = nullptr) {
+  std::ostringstream sink;
+  std::ios format(nullptr);
+  format.copyfmt(std::cout);
+  std::streambuf* const previous = std::cout.rdbuf(sink.rdbuf());
+  const auto restore = [&] {
+    std::cout.rdbuf(previous);
+    std::cout.copyfmt(format);
+    if (output != nullptr) *output = sink.str();
+  };
+  try {
+    call();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+// Reads the element that `text` holds, opening tag first.
 template <class Object>
 void Read(Object& object, const std::string& text, std::string* output = nullptr) {
   std::istringstream stream(text);
-  std::ostringstream sink;
-  std::streambuf* const previous = std::cout.rdbuf(sink.rdbuf());
-  try {
-    Quillmar::XMLCrystTag opening(stream);
-    object.XMLInput(stream, opening);
-  } catch (...) {
-    std::cout.rdbuf(previous);
-    if (output != nullptr) *output = sink.str();
-    throw;
-  }
-  std::cout.rdbuf(previous);
-  if (output != nullptr) *output = sink.str();
+  Captured(
+      [&] {
+        Quillmar::XMLCrystTag opening(stream);
+        object.XMLInput(stream, opening);
+      },
+      output);
 }
 
 // The message of the QuillmarException that reading `text` raises, or "" when
