@@ -451,3 +451,36 @@ TEST_F(DiffractionXMLTest, EveryTruncatedPatternOrDataSetIsRefusedAndLeavesNothi
       },
       [](const DiffractionDataSingleCrystal& target) { EXPECT_EQ(target.GetNbRefl(), 0); });
 }
+
+// A crystal read back from its element, with nine significant digits, gives
+// the structure factors of the original, and those the atoms give.
+TEST_F(DiffractionXMLTest, AReloadedCrystalGivesTheSameStructureFactors) {
+  crystal->SetBumpDistance(crystal->GetScatteringPowerRegistry().GetObj(0), crystal->GetScatteringPowerRegistry().GetObj(1),
+                           2.9f);
+  std::unique_ptr<Crystal> reloaded;
+  Quietly([&] { reloaded = std::make_unique<Crystal>(); });
+  Read(*reloaded, Written(*crystal, 0, kExactFloatDigits));
+  const auto original = MakeSampleData();
+  std::unique_ptr<DiffractionDataSingleCrystal> copy;
+  Quietly([&] {
+    copy = std::make_unique<DiffractionDataSingleCrystal>(*reloaded);
+    copy->SetWavelength(0.71073f);
+    copy->GenHKLFullSpace(20 * kDegree, false);
+  });
+  ASSERT_EQ(copy->GetNbRefl(), original->GetNbRefl());
+  const CrystVector<float>& expected = original->GetFhklCalcSq();
+  const CrystVector<float>& actual = copy->GetFhklCalcSq();
+  for (long i = 0; i < expected.GetSize(); ++i)
+    ASSERT_NEAR(actual(i), expected(i), 1e-5f * expected.MaxAbs()) << i;
+  const float wavelength = copy->GetWavelength()(0);
+  for (long i = 0; i < copy->GetNbRefl(); i += 11) {
+    const fixture::Reference ref = fixture::DirectSum(*copy, *reloaded, i, [&](const ScatteringPower& p, float s) {
+      return fixture::AtomFactor(p, s, RAD_XRAY, wavelength);
+    });
+    EXPECT_NEAR(std::sqrt(actual(i)), std::abs(ref.f), 1e-4 * ref.bound) << i;
+  }
+  float costs[2];
+  Quietly([&] { costs[0] = crystal->GetCostFunctionValue(0), costs[1] = reloaded->GetCostFunctionValue(0); });
+  EXPECT_GT(costs[0], 0);
+  EXPECT_NEAR(costs[1], costs[0], 1e-5f * costs[0]);
+}
