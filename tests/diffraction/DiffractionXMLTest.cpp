@@ -303,6 +303,7 @@ TEST_F(DiffractionXMLTest, ThePartsOfAPatternElementAreReadAsWritten) {
       "Polar_AFactor=\"3\">\n"
       "  </PowderPatternCrystal>\n"
       "  <PowderPatternComponent Scale=\"4.5\" Name=\"c\"/>\n"
+      "  <FromANewerVersion Level=\"2\"><Par Name=\"Unknown\">7</Par>text 1 2</FromANewerVersion>\n"
       "  <Exclude2Theta>5 10</Exclude2Theta>\n"
       "  <IobsSigmaWeightList TThetaMin=\"0\" TThetaStep=\"0\">\n"
       "  </IobsSigmaWeightList>\n"
