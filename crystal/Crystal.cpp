@@ -104,16 +104,7 @@ Crystal::Crystal(float a, float b, float c, float alpha, float beta, float gamma
 }
 
 Crystal::~Crystal() {
-  for (long i = 0; i < mScattererRegistry.GetNb(); ++i) {
-    RemoveSubRefObj(mScattererRegistry.GetObj(i));
-    mScattererRegistry.GetObj(i).DeRegisterClient(*this);
-  }
-  mScattererRegistry.DeleteAll();
-  for (long i = 0; i < mScatteringPowerRegistry.GetNb(); ++i) {
-    RemoveSubRefObj(mScatteringPowerRegistry.GetObj(i));
-    mScatteringPowerRegistry.GetObj(i).DeRegisterClient(*this);
-  }
-  mScatteringPowerRegistry.DeleteAll();
+  RemoveAllContents();
   gCrystalRegistry->DeRegister(*this);
   gTopRefinableObjRegistry->DeRegister(*this);
 }
@@ -200,6 +191,21 @@ void Crystal::AddScatterer(Scatterer* scatterer) {
   scatterer->RegisterClient(*this);
   AddSubRefObj(*scatterer);
   scatterer->SetCrystal(*this);
+  mClockScattererList.Click();
+}
+
+// Every scatterer and power leaves the crystal and is destroyed.
+void Crystal::RemoveAllContents() {
+  for (long i = 0; i < mScattererRegistry.GetNb(); ++i) {
+    RemoveSubRefObj(mScattererRegistry.GetObj(i));
+    mScattererRegistry.GetObj(i).DeRegisterClient(*this);
+  }
+  mScattererRegistry.DeleteAll();
+  for (long i = 0; i < mScatteringPowerRegistry.GetNb(); ++i) {
+    RemoveSubRefObj(mScatteringPowerRegistry.GetObj(i));
+    mScatteringPowerRegistry.GetObj(i).DeRegisterClient(*this);
+  }
+  mScatteringPowerRegistry.DeleteAll();
   mClockScattererList.Click();
 }
 

@@ -111,6 +111,13 @@ class Crystal : public RefinableObj {
   virtual void DrawIntoDisplayList(bool onlyIndependentAtoms = false, float xMin = -0.1f, float xMax = 1.1f,
                                    float yMin = -0.1f, float yMax = 1.1f, float zMin = -0.1f, float zMax = 1.1f) const;
 
+  // The element <Crystal Name=".." SpaceGroup="..">: the cell, the occupancy
+  // correction option, every scattering power and scatterer, and the
+  // anti-bump distances. Reading replaces the crystal's contents, and only
+  // once the whole element was read.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
+
   RefObjOpt& GetDynPopCorrOption() { return mUseDynPopCorr; }
   RefObjOpt& GetDisplayEnantiomerOption() { return mDisplayEnantiomer; }
 
@@ -122,6 +129,9 @@ class Crystal : public RefinableObj {
   bool IsRhombohedralAxes() const;
   bool IsScatteringPowerUsed(const ScatteringPower& power, std::string& userName) const;
   void SwapTwoScatterers();
+  void RemoveAllContents();
+  void WriteBumpDistances(std::ostream& os, int indent) const;
+  void WarnOfSharedPowerNames() const;
 
   CrystVector<float> mCellDim;
   SpaceGroup mSpaceGroup;

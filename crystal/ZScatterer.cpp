@@ -102,26 +102,32 @@ const std::string& ZScatterer::GetClassName() const {
 
 // ---- Z-matrix ------------------------------------------------------------------
 
-void ZScatterer::CheckReferences(const std::string& name, long bondAtom, long angleAtom, long dihedralAtom) const {
+std::string ZScatterer::ReferenceFault(long bondAtom, long angleAtom, long dihedralAtom) const {
   const long n = mNbAtom;
-  const auto refuse = [&](const std::string& why) {
-    throw QuillmarException("ZScatterer::AddAtom(): cannot add atom " + name + " (Z-atom " + std::to_string(n) +
-                            ") to " + GetName() + ": " + why);
+  const auto notEarlier = [&](const char* role, long reference) {
+    return reference < 0 || reference >= n ? std::string(role) + " atom " + std::to_string(reference) +
+                                                 " is not an earlier atom (0 to " + std::to_string(n - 1) + ")"
+                                           : std::string();
   };
-  const auto checkEarlier = [&](const char* role, long reference) {
-    if (reference < 0 || reference >= n)
-      refuse(std::string(role) + " atom " + std::to_string(reference) + " is not an earlier atom (0 to " +
-             std::to_string(n - 1) + ")");
-  };
-  if (n >= 1) checkEarlier("bond", bondAtom);
-  if (n >= 2) {
-    checkEarlier("angle", angleAtom);
-    if (angleAtom == bondAtom) refuse("the angle atom is the bond atom " + std::to_string(bondAtom));
+  std::string fault;
+  if (n >= 1 && fault.empty()) fault = notEarlier("bond", bondAtom);
+  if (n >= 2 && fault.empty()) {
+    fault = notEarlier("angle", angleAtom);
+    if (fault.empty() && angleAtom == bondAtom) fault = "the angle atom is the bond atom " + std::to_string(bondAtom);
   }
-  if (n >= 3) {
-    checkEarlier("dihedral", dihedralAtom);
-    if (dihedralAtom == angleAtom) refuse("the dihedral atom is the angle atom " + std::to_string(angleAtom));
+  if (n >= 3 && fault.empty()) {
+    fault = notEarlier("dihedral", dihedralAtom);
+    if (fault.empty() && dihedralAtom == angleAtom)
+      fault = "the dihedral atom is the angle atom " + std::to_string(angleAtom);
   }
+  return fault;
+}
+
+void ZScatterer::CheckReferences(const std::string& name, long bondAtom, long angleAtom, long dihedralAtom) const {
+  const std::string fault = ReferenceFault(bondAtom, angleAtom, dihedralAtom);
+  if (!fault.empty())
+    throw QuillmarException("ZScatterer::AddAtom(): cannot add atom " + name + " (Z-atom " + std::to_string(mNbAtom) +
+                            ") to " + GetName() + ": " + fault);
 }
 
 void ZScatterer::AddAtom(const std::string& name, const ScatteringPower* power, long bondAtom, float bondLength,

@@ -17,6 +17,7 @@ class GlobalScatteringPower;
 class ScatteringPower;
 class ZMoveMinimizer;
 class ZScatterer;
+class XMLElementReader;
 
 // One atom of a Z-matrix: placed by a bond length to an earlier atom, a bond
 // angle with a second one and a dihedral angle with a third (indices into the
@@ -55,6 +56,10 @@ class ZAtom {
   ModelWindow* WXCreate(ModelWindow* parent);
   ModelWindow* WXGet() const { return mpWXZAtom; }
   void WXNotifyDelete() { mpWXZAtom = nullptr; }
+
+  // The element <ZAtom Name=".." ScattPow=".." BondAtom=".." AngleAtom=".."
+  // DihedAtom="..">, the atoms named by their names. The molecule reads it.
+  void XMLOutput(std::ostream& os, int indent = 0) const;
 
  private:
   // The molecule binds its parameters to these fields.
@@ -97,6 +102,14 @@ class ZScatterer : public Scatterer {
   const ScatteringComponentList& GetScatteringComponentList() const override;
   std::string GetComponentName(int i) const override;
   void Print() const override;
+  // The element <ZScatterer Name="..">: position, occupancy, orientation, one
+  // <ZAtom> per atom and the pivot. A polyhedron writes the same element and
+  // is read back as a plain molecule. Reading adds the atoms to this molecule
+  // (a crystal reads every molecule into a new one); the powers are looked up
+  // among the crystal's, or among `powers`.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag, const ObjRegistry<ScatteringPower>& powers);
   // One comment line naming the molecule.
   std::ostream& BuildPovScene(std::ostream& os, bool onlyIndependentAtoms = false) const override;
   // Balls and sticks, or the faces of a polyhedron, once or for every symmetric
@@ -200,6 +213,9 @@ class ZScatterer : public Scatterer {
   // any Z-atom gains, changes or loses its power.
   void RebuildComponents();
   void CheckReferences(const std::string& name, long bondAtom, long angleAtom, long dihedralAtom) const;
+  // Why a next atom could not be placed by these atoms; empty when it can.
+  std::string ReferenceFault(long bondAtom, long angleAtom, long dihedralAtom) const;
+  void XMLInputZAtom(XMLElementReader& reader, const XMLCrystTag& tag, const ObjRegistry<ScatteringPower>& powers);
   bool CoordinatesAreCurrent() const;
   void BuildCoordinatesInOwnFrame() const;
   void ComputeRotationMatrix() const;

@@ -75,6 +75,9 @@ void WriteAndFlush(const std::string& temporary, const std::string& fileName) {
 }  // namespace
 
 void WriteEnvironmentXML(std::ostream& os) {
+  // Nine significant digits give every float back exactly, so that a document
+  // reloaded computes the same structure factors, patterns and costs.
+  const std::streamsize precision = os.precision(9);
   XMLCrystTag root("Quillmar");
   root.AddAttribute("Date", DocumentDate());
   os << root << std::endl;
@@ -84,6 +87,7 @@ void WriteEnvironmentXML(std::ostream& os) {
   WriteRegistry(os, *gOptimizationObjRegistry);
   root.SetIsEndTag(true);
   os << root;
+  os.precision(precision);
 }
 
 void SaveEnvironmentXML(const std::string& fileName) {
