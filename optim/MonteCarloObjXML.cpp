@@ -14,9 +14,16 @@ namespace Quillmar {
 namespace {
 
 // The object a RefinedObject or CostFunction element names, looked up by name
-// and class; the registry reports an object that does not exist.
+// and class, the latest first; the registry reports an object that does not
+// exist. Within a document only the objects the document made count.
 RefinableObj& FindReferencedObject(const XMLCrystTag& tag) {
-  return gRefinableObjRegistry->GetObj(XMLAttributeOrEmpty(tag, "ObjectName"), XMLAttributeOrEmpty(tag, "ObjectType"));
+  const std::string name = XMLAttributeOrEmpty(tag, "ObjectName"), type = XMLAttributeOrEmpty(tag, "ObjectType");
+  ObjRegistry<RefinableObj>& registry = *gRefinableObjRegistry;
+  const long index = registry.Find(name, type);
+  if (index < XMLDocumentScope::FirstIndex(registry))
+    throw QuillmarException("MonteCarloObj::XMLInput(): the document holds no " + type + " named \"" + name +
+                            "\" (one of that name was there before the document was read)");
+  return registry.GetObj(index);
 }
 
 void WriteBoundPair(std::ostream& os, int indent, const std::string& name, float max, float min) {

@@ -3,6 +3,7 @@
 #include <istream>
 #include <locale>
 #include <ostream>
+#include <vector>
 #include <sstream>
 
 #include "refinable/QuillmarException.h"
@@ -57,6 +58,35 @@ const std::string* FindXMLAttribute(const XMLCrystTag& tag, const std::string& n
 std::string XMLAttributeOrEmpty(const XMLCrystTag& tag, const std::string& name) {
   const std::string* value = FindXMLAttribute(tag, name);
   return value != nullptr ? *value : std::string();
+}
+
+namespace {
+
+struct RegistryRestriction {
+  const void* registry;
+  long firstIndex;
+};
+// The document being read on this thread, if any: the restrictions it set.
+thread_local std::vector<RegistryRestriction>* tDocumentRestrictions = nullptr;
+
+}  // namespace
+
+XMLDocumentScope::XMLDocumentScope() { tDocumentRestrictions = new std::vector<RegistryRestriction>; }
+
+XMLDocumentScope::~XMLDocumentScope() {
+  delete tDocumentRestrictions;
+  tDocumentRestrictions = nullptr;
+}
+
+void XMLDocumentScope::RestrictFrom(const void* registry, const long firstIndex) {
+  tDocumentRestrictions->push_back({registry, firstIndex});
+}
+
+long XMLDocumentScope::FirstIndexOf(const void* registry) {
+  if (tDocumentRestrictions == nullptr) return 0;
+  for (const RegistryRestriction& restriction : *tDocumentRestrictions)
+    if (restriction.registry == registry) return restriction.firstIndex;
+  return 0;
 }
 
 long XMLLineOf(std::istream& is) {

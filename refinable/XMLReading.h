@@ -40,18 +40,45 @@ long XMLLineOf(std::istream& is);
 // "<Atom Name="O1">", as a message shows the element.
 std::string XMLElementText(const XMLCrystTag& tag);
 
+// While a whole document is read on this thread, its references bind only to
+// objects the document created itself: for each registry the loader names, the
+// objects registered after the document began. An element read on its own
+// (outside any document) may refer to any object.
+class XMLDocumentScope {
+ public:
+  XMLDocumentScope();
+  ~XMLDocumentScope();
+  XMLDocumentScope(const XMLDocumentScope&) = delete;
+  XMLDocumentScope& operator=(const XMLDocumentScope&) = delete;
+  // From now on, references into `registry` see only objects added later.
+  template <class T>
+  void Restrict(const ObjRegistry<T>& registry) {
+    RestrictFrom(&registry, registry.GetNb());
+  }
+  // The index of the first object of `registry` that a reference may bind to.
+  template <class T>
+  static long FirstIndex(const ObjRegistry<T>& registry) {
+    return FirstIndexOf(&registry);
+  }
+
+ private:
+  void RestrictFrom(const void* registry, long firstIndex);
+  static long FirstIndexOf(const void* registry);
+};
+
 // The object a reference names: the last one registered with that name, so
 // that a document binds to what it made itself even when older objects bear
-// the same name. Null when there is none.
+// the same name. Null when there is none (within a document: none that the
+// document made).
 template <class T>
 T* FindLastNamed(ObjRegistry<T>& registry, const std::string& name) {
-  for (long i = registry.GetNb() - 1; i >= 0; --i)
+  for (long i = registry.GetNb() - 1; i >= XMLDocumentScope::FirstIndex(registry); --i)
     if (registry.GetObj(i).GetName() == name) return &registry.GetObj(i);
   return nullptr;
 }
 template <class T>
 const T* FindLastNamed(const ObjRegistry<T>& registry, const std::string& name) {
-  for (long i = registry.GetNb() - 1; i >= 0; --i)
+  for (long i = registry.GetNb() - 1; i >= XMLDocumentScope::FirstIndex(registry); --i)
     if (registry.GetObj(i).GetName() == name) return &registry.GetObj(i);
   return nullptr;
 }

@@ -123,6 +123,40 @@ TEST_F(EnvironmentSave, ACrashSaveThatFailsSaysSoOnceAndWritesNoFile) {
   EXPECT_TRUE(FilesHere().empty());
 }
 
+namespace {
+std::vector<std::string> gUserMessages;
+void RecordUserMessage(const std::string& text) { gUserMessages.push_back(text); }
+}  // namespace
+
+// References are written as names: a name two objects share is ambiguous,
+// and the save says so.
+TEST_F(EnvironmentSave, TheSaveWarnsOfNamesThatReferencesCannotTellApart) {
+  Crystal first, second;
+  first.SetName("twin");
+  second.SetName("twin");
+  MonteCarloObj optimizer("run");
+  optimizer.AddRefinableObj(second);
+  gUserMessages.clear();
+  const UserMessageFunction previous = UserMessageHook;
+  UserMessageHook = &RecordUserMessage;
+  testing::internal::CaptureStdout();
+  SaveEnvironmentXML("twins.xml");
+  testing::internal::GetCapturedStdout();
+  UserMessageHook = previous;
+  ASSERT_EQ(gUserMessages.size(), 2u);
+  EXPECT_EQ(gUserMessages[0],
+            "Two crystals are named \"twin\": when this document is loaded, references to that name bind to the "
+            "later one");
+  EXPECT_NE(gUserMessages[1].find("objects of class Crystal that run refers to are named \"twin\""),
+            std::string::npos);
+  second.SetName("other");
+  gUserMessages.clear();
+  UserMessageHook = &RecordUserMessage;
+  SaveEnvironmentXML("distinct.xml");
+  UserMessageHook = previous;
+  EXPECT_TRUE(gUserMessages.empty());
+}
+
 TEST_F(EnvironmentSave, TheLoadSkipsWhatPrecedesTheRootAndElementsItDoesNotKnow) {
   const long before = gOptimizationObjRegistry->GetNb();
   WriteFile("doc.xml",
