@@ -186,3 +186,35 @@ TEST(PowderTrialAllocation, NoCostFunctionEvaluationAfterTheFirstAllocates) {
 }
 
 }  // namespace
+
+#include "crystal/ZScatterer.h"
+#include "refinable/RandomGenerator.h"
+#include "tests/crystal/ZMatrixFixtures.h"
+
+namespace {
+
+// The moves of a 30-atom flexible molecule, the conformation-keeping ones with
+// their internal annealing among them: once the move minimiser exists, moving
+// and rebuilding the components allocates nothing.
+TEST(MoleculeMoveAllocation, NoMoveAfterTheMinimiserExistsAllocates) {
+  auto crystal = fixture::MakeCrystal(15, 16, 17, kRightAngle, 1.8f, kRightAngle, "P 21/c");
+  Quillmar::ZScatterer& molecule =
+      fixture::AddMolecule(*crystal, fixture::CarbonChain(30), "Chain", 0.3f, 0.4f, 0.5f, 0.2f, 0.4f, 0.6f);
+  molecule.PrepareForRefinement();
+  Quillmar::QuillmarSeedRandom(99);
+  float sum = 0;
+  const auto move = [&](int) {
+    molecule.BeginGlobalOptRandomMove();
+    molecule.GlobalOptRandomMove(1);
+    return crystal->GetScatteringComponentList()(7).mX;
+  };
+  int warmUp = 0;
+  while (molecule.GetMoveMinimizer() == nullptr && warmUp < 5000) sum += move(warmUp++);
+  ASSERT_NE(molecule.GetMoveMinimizer(), nullptr);
+  // Enough moves for several conformation-keeping ones.
+  for (int n = 0; n < 300; ++n) sum += move(n);
+  EXPECT_EQ(AllocationsOfTrials(move, 0, 1000, sum), 0);
+  EXPECT_TRUE(std::isfinite(sum));
+}
+
+}  // namespace
