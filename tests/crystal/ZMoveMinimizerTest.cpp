@@ -256,6 +256,25 @@ TEST_F(ChainInCrystal, MinimiserWithoutWeightRunsNothing) {
   EXPECT_LT(minimizer.GetCostFunctionValue(0), 0.1f * cost) << "the turn is undone";
 }
 
+// The move and its minimiser find the parameters of a Z-atom by position:
+// x, y, z, Occupancy, Phi, Chi, Psi, then Length, Angle, Dihed, Occupancy of
+// every Z-atom, also after the global approximation went on and off.
+TEST_F(ChainInCrystal, ParameterListKeepsTheLayoutTheMoveRelyOn) {
+  ZScatterer& chain = Chain(11);
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    EXPECT_EQ(&chain.GetPar(kPsiPar), chain.GetPsiPar());
+    for (long i = 0; i < 11; ++i) {
+      EXPECT_EQ(&chain.GetPar(LengthPar(i)), chain.GetZBondLengthPar(i)) << i;
+      EXPECT_EQ(&chain.GetPar(AnglePar(i)), chain.GetZAnglePar(i)) << i;
+      EXPECT_EQ(&chain.GetPar(DihedPar(i)), chain.GetZDihedralAnglePar(i)) << i;
+    }
+    fixture::Quietly([&] {
+      chain.SetUseGlobalScatteringPower(true);
+      chain.SetUseGlobalScatteringPower(false);
+    });
+  }
+}
+
 TEST_F(ChainInCrystal, CostIsTheWeightedMeanSquaredDisplacement) {
   ZScatterer& chain = Chain(12);
   ZMoveMinimizer minimizer(chain);
