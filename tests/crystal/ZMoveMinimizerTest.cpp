@@ -175,7 +175,9 @@ TEST_P(ConformationKeepingMove, KeepsEveryBondAndAngleWithinLimitsAndChangesNoMo
   ExpectSaneGeometry(chain, c.name);
   EXPECT_EQ(FixedFlags(), flagsBefore) << "the molecule's own flags are untouched";
   const std::vector<float> valuesAfter = Values();
-  if (bondAtom >= 1) EXPECT_EQ(valuesAfter[LengthPar(bondAtom)], valuesBefore[LengthPar(bondAtom)]);
+  if (bondAtom >= 1) {
+    EXPECT_EQ(valuesAfter[LengthPar(bondAtom)], valuesBefore[LengthPar(bondAtom)]);
+  }
   const std::vector<Point> after = fixture::Coordinates(chain);
 
   if (c.kind == 2) {
@@ -186,7 +188,9 @@ TEST_P(ConformationKeepingMove, KeepsEveryBondAndAngleWithinLimitsAndChangesNoMo
     crystal->CartesianToFractional(dx, dy, dz);
     for (float d : {dx, dy, dz}) EXPECT_NEAR(d, std::round(d), 1e-4) << c.name;
     for (long i = 3; i < chain.GetNbPar(); ++i)
-      if (i != movedPar) EXPECT_EQ(valuesAfter[i], valuesBefore[i]) << chain.GetPar(i).GetName();
+      if (i != movedPar) {
+        EXPECT_EQ(valuesAfter[i], valuesBefore[i]) << chain.GetPar(i).GetName();
+      }
     return;
   }
   // The turn alone, from the same start, measured with the weights the move used.
@@ -199,7 +203,9 @@ TEST_P(ConformationKeepingMove, KeepsEveryBondAndAngleWithinLimitsAndChangesNoMo
   EXPECT_GT(turnAlone, 0.05) << c.name << ": the turn must call for the minimiser";
   EXPECT_LE(kept, turnAlone + 1e-6) << c.name;
   // A large disturbance gets the longest internal run, which takes back most of it.
-  if (turnAlone >= 5) EXPECT_LT(kept, 0.5 * turnAlone) << c.name;
+  if (turnAlone >= 5) {
+    EXPECT_LT(kept, 0.5 * turnAlone) << c.name;
+  }
   if (c.kind == 0) {
     for (long i = 0; i < chain.GetNbZAtom(); ++i) EXPECT_EQ(weights(i), i == moved ? 0.0f : 1.0f) << i;
   } else {
@@ -230,7 +236,9 @@ TEST_F(ChainInCrystal, ASmallTurnNeedsNoInternalRun) {
   }
   const std::vector<float> after = Values();
   for (long i = 0; i < chain.GetNbPar(); ++i)
-    if (i != DihedPar(6)) EXPECT_EQ(after[i], before[i]) << chain.GetPar(i).GetName();
+    if (i != DihedPar(6)) {
+      EXPECT_EQ(after[i], before[i]) << chain.GetPar(i).GetName();
+    }
   EXPECT_NE(after[DihedPar(6)], before[DihedPar(6)]);
 }
 
@@ -314,7 +322,9 @@ TEST_P(WhichMove, OnlyLargeMoleculesWithAFreeDihedralTurnOne) {
   const float psi = chain.GetPsi();
   ManyMoves(3000);
   EXPECT_EQ(chain.GetMoveMinimizer() != nullptr, c.expectMinimiser) << c.name;
-  if (c.fixPsi) EXPECT_EQ(chain.GetPsi(), psi) << c.name << ": a fixed Psi is never turned";
+  if (c.fixPsi) {
+    EXPECT_EQ(chain.GetPsi(), psi) << c.name << ": a fixed Psi is never turned";
+  }
   if (!c.globalApproximation) ExpectSaneGeometry(chain, c.name);
 }
 
