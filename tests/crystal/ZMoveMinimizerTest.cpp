@@ -224,6 +224,24 @@ INSTANTIATE_TEST_SUITE_P(KindsAndTurns, ConformationKeepingMove,
                                            MoveCase{"KeepFirstAtomTurningPsi", 2, 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The optimiser never restores a fixed parameter after a rejected trial, so a
+// move must never change one: a fixed translation stays, the free ones follow
+// atom 0.
+TEST_F(ChainInCrystal, KeepingTheFirstAtomMovesOnlyTheFreeTranslations) {
+  ZScatterer& chain = Chain(12);
+  chain.SetPivotAtom(11);
+  chain.GetPar(0).SetIsFixed(true);
+  chain.PrepareForRefinement();
+  const float x = chain.GetX(), y = chain.GetY(), z = chain.GetZ();
+  {
+    ScriptedThenVaried draws(LargeTurnDraws(5, 10, 2, 4));
+    Move();
+  }
+  EXPECT_EQ(chain.GetX(), x);
+  EXPECT_NE(chain.GetY(), y);
+  EXPECT_NE(chain.GetZ(), z);
+}
+
 TEST_F(ChainInCrystal, ASmallTurnNeedsNoInternalRun) {
   ZScatterer& chain = Chain(12);
   const std::vector<float> before = Values();
