@@ -214,8 +214,8 @@ class ZScatterer : public Scatterer {
   void RotateAndPlaceOnPivot() const;
   // The single component of the global approximation.
   void FillGlobalComponent() const;
-  // The conformation-keeping move; false (nothing drawn beyond the candidate
-  // list) when no free dihedral can be turned.
+  // The conformation-keeping move; false, with nothing drawn or changed, when
+  // no free dihedral can be turned.
   bool MakeConformationKeepingMove(float mutationAmplitude);
   void ListConformationMoveCandidates();
   void PrepareKeepAllButMovedAtom(long moved);

@@ -79,10 +79,14 @@ bool ZScatterer::MakeConformationKeepingMove(float mutationAmplitude) {
     PrepareKeepAllButMovedAtom(moved);
   } else if (kind == kKeepBondAtomBranch) {
     PrepareKeepBondAtomBranch(moved);
-  } else if (keepFirstAtom) {
-    atom0X = GetXCoord()(0);
-    atom0Y = GetYCoord()(0);
-    atom0Z = GetZCoord()(0);
+  } else {
+    // Not used by this kind, but never left undefined.
+    mMoveWeights = 1.0f;
+    if (keepFirstAtom) {
+      atom0X = GetXCoord()(0);
+      atom0Y = GetYCoord()(0);
+      atom0Z = GetZCoord()(0);
+    }
   }
   mpZMoveMinimizer->SetAtomWeights(mMoveWeights);
 
