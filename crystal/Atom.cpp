@@ -257,21 +257,7 @@ void Atom::CopyParameterAttributes(const Atom& source) {
 
 void Atom::GetGeneGroup(const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
                         unsigned int& firstGroup) const {
-  bool hasTranslationGroup = false;
-  unsigned int translationGroup = 0;
-  for (long i = 0; i < obj.GetNbPar(); ++i)
-    for (long j = 0; j < GetNbPar(); ++j) {
-      if (&obj.GetPar(i) != &GetPar(j)) continue;
-      if (GetPar(j).GetType()->IsDescendantFromOrSameAs(gpRefParTypeScattTransl)) {
-        if (!hasTranslationGroup) {
-          translationGroup = firstGroup++;
-          hasTranslationGroup = true;
-        }
-        groupIndex(i) = translationGroup;
-      } else {
-        groupIndex(i) = firstGroup++;
-      }
-    }
+  GetGeneGroupSharedByType(*this, obj, groupIndex, firstGroup, {gpRefParTypeScattTransl});
 }
 
 float Atom::GetValueRestraintCost() const {

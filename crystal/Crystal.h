@@ -1,6 +1,7 @@
 #ifndef QUILLMAR_CRYSTAL_CRYSTAL_H
 #define QUILLMAR_CRYSTAL_CRYSTAL_H
 
+#include <ostream>
 #include <string>
 
 #include "crystal/Scatterer.h"
@@ -22,6 +23,11 @@ inline constexpr FirstUse<RefParType, &RefParTypeCrystal> gpRefParTypeCrystal{};
 inline constexpr FirstUse<RefParType, &RefParTypeUnitCell> gpRefParTypeUnitCell{};
 inline constexpr FirstUse<RefParType, &RefParTypeUnitCellLength> gpRefParTypeUnitCellLength{};
 inline constexpr FirstUse<RefParType, &RefParTypeUnitCellAngle> gpRefParTypeUnitCellAngle{};
+
+// Draws one character at the current raster position (the program installs a
+// bitmap font of its window toolkit; without one the axis labels are left out).
+using AxisLabelDrawer = void (*)(char);
+void SetAxisLabelDrawer(AxisLabelDrawer drawer);
 
 // The structural model: a unit cell, a space group, the scatterers it contains
 // and the scattering powers they use (the crystal owns both). It converts
@@ -104,6 +110,16 @@ class Crystal : public RefinableObj {
   void GlobalOptRandomMove(float mutationAmplitude) override;
   void GetGeneGroup(const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
                     unsigned int& firstGroup) const override;
+
+  // Descriptions: the text listing, the table of minimal distances (Å; a
+  // component's own copies closer than minDistance are ignored), the CIF text
+  // and the drawing of the cell and the scatterers into the display list being
+  // compiled (the limits are the fractional box shown).
+  void WriteText(std::ostream& os) const;
+  void PrintMinimalDistances(float minDistance, std::ostream& os) const;
+  virtual void WriteCIF(std::ostream& os) const;
+  virtual void DrawIntoDisplayList(bool onlyIndependentAtoms = false, float xMin = -0.1f, float xMax = 1.1f,
+                                   float yMin = -0.1f, float yMax = 1.1f, float zMin = -0.1f, float zMax = 1.1f) const;
 
   RefObjOpt& GetDynPopCorrOption() { return mUseDynPopCorr; }
   RefObjOpt& GetDisplayEnantiomerOption() { return mDisplayEnantiomer; }

@@ -1,6 +1,7 @@
 #include "crystal/Scatterer.h"
 
 #include <iostream>
+#include <vector>
 
 #include "crystal/ColourTable.h"
 
@@ -61,6 +62,28 @@ RefParType& RefParTypeScattOrthZ() {
 RefParType& RefParTypeScattOccup() {
   static RefParType& type = MakeRefParType(gpRefParTypeScatt, "Occupancy");
   return type;
+}
+
+void GetGeneGroupSharedByType(const RefinableObj& owner, const RefinableObj& obj,
+                              CrystVector<unsigned int>& groupIndex, unsigned int& firstGroup,
+                              std::initializer_list<const RefParType*> sharedTypes) {
+  std::vector<long> sharedGroup(sharedTypes.size(), -1);
+  for (long i = 0; i < obj.GetNbPar(); ++i)
+    for (long j = 0; j < owner.GetNbPar(); ++j) {
+      if (&obj.GetPar(i) != &owner.GetPar(j)) continue;
+      const RefParType* type = owner.GetPar(j).GetType();
+      long group = -1;
+      std::size_t k = 0;
+      for (const RefParType* shared : sharedTypes) {
+        if (type->IsDescendantFromOrSameAs(shared)) {
+          if (sharedGroup[k] < 0) sharedGroup[k] = firstGroup++;
+          group = sharedGroup[k];
+          break;
+        }
+        ++k;
+      }
+      groupIndex(i) = group >= 0 ? static_cast<unsigned int>(group) : firstGroup++;
+    }
 }
 
 ObjRegistry<Scatterer>& GlobalScattererRegistry() {

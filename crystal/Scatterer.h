@@ -1,6 +1,7 @@
 #ifndef QUILLMAR_CRYSTAL_SCATTERER_H
 #define QUILLMAR_CRYSTAL_SCATTERER_H
 
+#include <initializer_list>
 #include <iosfwd>
 #include <string>
 
@@ -99,6 +100,14 @@ class Scatterer : virtual public RefinableObj {
   mutable RefinableObjClock mClockScattCompList;
   Crystal* mpCryst = nullptr;
 };
+
+// Gives every parameter of `obj` that is one of `owner`'s parameters its gene
+// group: the parameters whose type descends from one of `sharedTypes` share one
+// group per type (numbered when the first of them is met), every other
+// parameter has a group of its own.
+void GetGeneGroupSharedByType(const RefinableObj& owner, const RefinableObj& obj,
+                              CrystVector<unsigned int>& groupIndex, unsigned int& firstGroup,
+                              std::initializer_list<const RefParType*> sharedTypes);
 
 ObjRegistry<Scatterer>& GlobalScattererRegistry();
 // "Global Scatterer Registry": every scatterer.

@@ -63,26 +63,30 @@ constexpr char kAllSettingsTable = 'A';
 // Makes ParseHallSymbol insist on the blanks of the Hall notation.
 constexpr int kStrictHallBlanks = 1;
 
-// Step 1: the record describes P1.
+// Makes the record describe P1: the identity alone, the zero lattice
+// translation alone, acentric.
 void ResetSpaceGroupOperations(SpaceGroupOperationsRecord& record);
 
-// Step 2: finds a number with an optional setting suffix ("14", "14:b2",
-// "227:2", "148:R"), a Hermann-Mauguin symbol with or without blanks and
-// underscores, optionally with a suffix ("P21/c", "P 1 21/n 1", "Fd-3m:1"), a
-// Schoenflies symbol ("C2h^5", "C2h5") or a Hall symbol of the table. A symbol
-// without a suffix gives the first setting of the table that has it. Returns
-// the setting's index (1 to 530) and fills the name record; 0 when not found;
-// -1 for an unknown table selector.
+// Finds a setting of the table from what a user types: a number with an
+// optional setting suffix ("14", "14:b2", "227:2", "148:R"), a Hermann-Mauguin
+// symbol with or without blanks and underscores, optionally with a suffix
+// ("P21/c", "P 1 21/n 1", "Fd-3m:1", "Pncb:1" for origin choice 1 of Pncb),
+// the same with the glide letters printed before e ("Cmca", "Ccmb", "Bma2",
+// "Cccb:2"), a Schoenflies symbol ("C2h^5", "C2h5") or a Hall symbol of the
+// table. A symbol without a suffix gives the first setting of the table that
+// has it. Returns the setting's index (1 to 530) and fills the name record; 0
+// when not found; -1 for an unknown table selector.
 int LookUpSpaceGroupSymbol(char tableSelector, const std::string& symbol, SpaceGroupNameRecord& name);
 
-// Step 3: reads a Hall symbol (International Tables Vol. B) into the record.
+// Reads a Hall symbol (International Tables Vol. B) into the record.
 // Returns 1 on success; 0, with the record reset to P1, when the text is not a
 // Hall symbol of a space group.
 int ParseHallSymbol(const std::string& hall, SpaceGroupOperationsRecord& record, int options);
 
-// Step 4: names the group the record describes. The Hall symbol is filled only
-// when the operations are those of a table setting, possibly with its origin
-// shifted; otherwise only the number and the Schoenflies symbol are.
+// Names the group the record describes (SpaceGroup asks only for a Hall
+// symbol typed by the user). The Hall symbol is filled only when the
+// operations are those of a table setting, possibly with its origin shifted;
+// otherwise only the number and the Schoenflies symbol are.
 void IdentifySpaceGroup(const SpaceGroupOperationsRecord& record, SpaceGroupNameRecord& name);
 
 // Stores a group in the record, closing it under multiplication first unless

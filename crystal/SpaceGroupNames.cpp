@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "crystal/OrthorhombicSettingSymbols.h"
 #include "crystal/SpaceGroupKit.h"
 #include "crystal/SpaceGroupSettingsTable.h"
 
@@ -50,6 +51,7 @@ std::string LiteralForm(const std::string& symbol) { return Lowercase(CollapsedB
 std::string CompactForm(const std::string& symbol) { return Lowercase(WithoutCharacters(symbol, " \t_^")); }
 
 bool IsMonoclinic(const int number) { return number >= 3 && number <= 15; }
+bool IsOrthorhombic(const int number) { return number >= 16 && number <= 74; }
 
 // "P 1 2_1/n 1" -> "P 2_1/n": the short symbol of a monoclinic setting, which
 // the table only gives for the standard setting.
@@ -82,10 +84,15 @@ std::vector<std::string> InternationalParts(const std::string& international) {
 struct SettingNames {
   std::vector<std::string> literalHermannMauguin;
   std::vector<std::string> compactHermannMauguin;
+  // The symbols with the glide letters printed before e.
+  std::vector<std::string> literalOldGlideLetters;
+  std::vector<std::string> compactOldGlideLetters;
+  std::string compactShortSymbol;
   std::string compactSchoenflies;
   std::string hall;
   std::string choice;
   int number = 0;
+  bool standard = false;  // the group's first setting in the table
 };
 
 std::vector<SettingNames> BuildSettingNames() {
@@ -96,14 +103,24 @@ std::vector<SettingNames> BuildSettingNames() {
     symbols.push_back(setting.shortSymbol);
     symbols.push_back(setting.fullSymbol);
     if (IsMonoclinic(setting.number)) symbols.push_back(MonoclinicShortSymbol(setting.fullSymbol));
+    // The table prints one orthorhombic short symbol in the old letters (Bbcb
+    // for origin choice 2 of Bbeb); the full symbol gives the new one.
+    if (IsOrthorhombic(setting.number))
+      for (const std::string& shortSymbol : OrthorhombicShortSymbols(setting.fullSymbol)) symbols.push_back(shortSymbol);
     for (const std::string& symbol : symbols) {
       names.literalHermannMauguin.push_back(LiteralForm(symbol));
       names.compactHermannMauguin.push_back(CompactForm(symbol));
     }
+    for (const std::string& symbol : OldGlideLetterSymbols(setting)) {
+      names.literalOldGlideLetters.push_back(LiteralForm(symbol));
+      names.compactOldGlideLetters.push_back(CompactForm(symbol));
+    }
+    names.compactShortSymbol = CompactForm(setting.shortSymbol);
     names.compactSchoenflies = CompactForm(setting.schoenflies);
     names.hall = CollapsedBlanks(setting.hall);
     names.choice = Lowercase(setting.choice);
     names.number = setting.number;
+    names.standard = table.empty() || table.back().number != setting.number;
     table.push_back(names);
   }
   return table;
@@ -114,19 +131,17 @@ const std::vector<SettingNames>& SettingNamesTable() {
   return table;
 }
 
-// Symbols still in common use for the groups whose glide is now written e.
-std::string ModernGlideSymbol(const std::string& compact) {
-  static const struct {
-    const char* old;
-    const char* modern;
-  } kRenamed[] = {{"abm2", "aem2"}, {"aba2", "aea2"}, {"cmca", "cmce"}, {"cmma", "cmme"}, {"ccca", "ccce"}};
-  for (const auto& renamed : kRenamed)
-    if (compact == renamed.old) return renamed.modern;
-  return compact;
-}
-
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The old symbol of a standard setting names the group as its new symbol does,
+// and a suffix then chooses among the settings with that symbol: "Cmma:ba-c"
+// is Cmme:ba-c, the setting whose own old symbol is Cmmb.
+std::string WithNewGlideLetters(const std::string& compact) {
+  for (const SettingNames& names : SettingNamesTable())
+    if (names.standard && Contains(names.compactOldGlideLetters, compact)) return names.compactShortSymbol;
+  return compact;
 }
 
 std::optional<int> ParseGroupNumber(const std::string& text) {
@@ -136,16 +151,32 @@ std::optional<int> ParseGroupNumber(const std::string& text) {
   return number;
 }
 
+bool IsOriginChoice(const std::string& choice) { return choice == "1" || choice == "2"; }
+
+// The readings of a requested choice, most exact first: the choice itself; the
+// first cell choice ("b" for "b1"); an origin choice in any axes ("1" for
+// "1cab", as International Tables print origin choice 1 of Pncb).
+bool AnswersChoice(const std::string& settingChoice, const std::string& requested, const int reading) {
+  switch (reading) {
+    case 0:
+      return settingChoice == requested;
+    case 1:
+      return settingChoice == requested + "1";
+    default:
+      return IsOriginChoice(requested) && settingChoice.size() > 1 && settingChoice[0] == requested[0];
+  }
+}
+
 // The first setting, in table order, that answers to the symbol and has the
-// requested choice ("" for any). "b" also finds "b1": the first cell choice.
+// requested choice ("" for any), under the most exact reading of the choice
+// that some setting has.
 template <class Matches>
 int FirstSetting(const std::string& choice, Matches matches) {
   const std::vector<SettingNames>& table = SettingNamesTable();
-  for (const std::string& wanted : {choice, choice + "1"}) {
+  for (int reading = 0; reading < (choice.empty() ? 1 : 3); ++reading)
     for (std::size_t i = 0; i < table.size(); ++i)
-      if (matches(table[i]) && (choice.empty() || table[i].choice == wanted)) return static_cast<int>(i) + 1;
-    if (choice.empty()) break;
-  }
+      if (matches(table[i]) && (choice.empty() || AnswersChoice(table[i].choice, choice, reading)))
+        return static_cast<int>(i) + 1;
   return 0;
 }
 
@@ -171,9 +202,16 @@ int FindSetting(const std::string& symbol) {
     const std::string hall = CollapsedBlanks(base);
     if (int index = FirstSetting(choice, [&](const SettingNames& names) { return names.hall == hall; })) return index;
   }
-  const std::string compact = ModernGlideSymbol(CompactForm(base));
+  const std::string compact = CompactForm(base);
+  const std::string newLetters = WithNewGlideLetters(compact);
+  if (int index = FirstSetting(choice, [&](const SettingNames& names) {
+        return Contains(names.compactHermannMauguin, newLetters) || names.compactSchoenflies == compact;
+      }))
+    return index;
+  // The old glide letters last, so that every symbol of the table keeps its
+  // setting (the table itself prints Bbcb for one setting of Bbeb).
   return FirstSetting(choice, [&](const SettingNames& names) {
-    return Contains(names.compactHermannMauguin, compact) || names.compactSchoenflies == compact;
+    return Contains(names.literalOldGlideLetters, literal) || Contains(names.compactOldGlideLetters, compact);
   });
 }
 

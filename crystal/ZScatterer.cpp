@@ -274,28 +274,7 @@ void ZScatterer::CopyParameterAttributes(const ZScatterer& source) {
 
 void ZScatterer::GetGeneGroup(const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
                               unsigned int& firstGroup) const {
-  bool hasTranslationGroup = false, hasOrientationGroup = false;
-  unsigned int translationGroup = 0, orientationGroup = 0;
-  for (long i = 0; i < obj.GetNbPar(); ++i)
-    for (long j = 0; j < GetNbPar(); ++j) {
-      if (&obj.GetPar(i) != &GetPar(j)) continue;
-      const RefParType* type = GetPar(j).GetType();
-      if (type->IsDescendantFromOrSameAs(gpRefParTypeScattTransl)) {
-        if (!hasTranslationGroup) {
-          translationGroup = firstGroup++;
-          hasTranslationGroup = true;
-        }
-        groupIndex(i) = translationGroup;
-      } else if (type->IsDescendantFromOrSameAs(gpRefParTypeScattOrient)) {
-        if (!hasOrientationGroup) {
-          orientationGroup = firstGroup++;
-          hasOrientationGroup = true;
-        }
-        groupIndex(i) = orientationGroup;
-      } else {
-        groupIndex(i) = firstGroup++;
-      }
-    }
+  GetGeneGroupSharedByType(*this, obj, groupIndex, firstGroup, {gpRefParTypeScattTransl, gpRefParTypeScattOrient});
 }
 
 void ZScatterer::EndOptimization() {

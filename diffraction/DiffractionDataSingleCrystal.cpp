@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "crystal/Crystal.h"
+#include "diffraction/ObservedWeights.h"
 #include "refinable/QuillmarException.h"
 
 namespace Quillmar {
@@ -165,7 +166,7 @@ void DiffractionDataSingleCrystal::SetWeightToInvSigma2(float minRelativeSigma) 
   if (mSigma.GetSize() == 0) return;
   const float threshold = mSigma.MaxAbs() * minRelativeSigma;
   for (long i = 0; i < mSigma.GetSize(); ++i)
-    mWeight(i) = mSigma(i) >= threshold && mSigma(i) > 0 ? 1 / mSigma(i) / mSigma(i) : 0.0f;
+    mWeight(i) = mSigma(i) >= threshold && mSigma(i) > 0 ? WeightFromVariance(double{mSigma(i)} * mSigma(i)) : 0.0f;
   if (mTwinningOption.GetChoice() == 1) mClockGroups.Reset();
 }
 
@@ -269,43 +270,36 @@ void DiffractionDataSingleCrystal::RequireObservedData(const char* message) cons
 }
 
 DiffractionDataSingleCrystal::AgreementTerms DiffractionDataSingleCrystal::CurrentTerms() const {
+  CalcIcalc();  // the factors always compare the current structure (nothing is done when it is current)
   if (mTwinningOption.GetChoice() == 1)
     return {mIcalcGrouped.GetData(), mIobsGrouped.GetData(), mWeightGrouped.GetData(), mNbGroup};
   const long count = std::min({GetNbReflBelowMaxSinThetaOvLambda(), mIcalc.GetSize(), mIobs.GetSize()});
   return {mIcalc.GetData(), mIobs.GetData(), mWeight.GetData(), count};
 }
 
-DiffractionDataSingleCrystal::AgreementSums DiffractionDataSingleCrystal::SumTerms(bool weighted) const {
-  CalcIcalc();  // the factors always compare the current structure (nothing is done when it is current)
+ResidualSums DiffractionDataSingleCrystal::SumResidualTerms(const bool weighted) const {
   const AgreementTerms t = CurrentTerms();
-  AgreementSums sums;
-  for (long i = 0; i < t.count; ++i) {
-    const float w = weighted ? t.weight[i] : 1.0f;
-    const float difference = t.calc[i] - t.obs[i];
-    sums.difference += w * difference * difference;
-    sums.observed += w * t.obs[i] * t.obs[i];
-    sums.cross += w * t.calc[i] * t.obs[i];
-    sums.calculated += w * t.calc[i] * t.calc[i];
-  }
-  return sums;
+  return SumResiduals(t.calc, t.obs, weighted ? t.weight : nullptr, t.count);
+}
+
+ProjectionSums DiffractionDataSingleCrystal::SumScaleTerms(const bool weighted) const {
+  const AgreementTerms t = CurrentTerms();
+  return SumProjections(t.calc, t.obs, nullptr, weighted ? t.weight : nullptr, t.count);
 }
 
 float DiffractionDataSingleCrystal::R() const {
   RequireObservedData("DiffractionData::R() Cannot compute R !          There is no observed data !");
-  const AgreementSums sums = SumTerms(false);
-  // Nothing observed to compare with: report no disagreement rather than 0/0.
-  return sums.observed > 0 ? std::sqrt(sums.difference / sums.observed) : 0.0f;
+  return SumResidualTerms(false).RFactor();
 }
 
 float DiffractionDataSingleCrystal::Rw() const {
   RequireObservedData("DiffractionData::Rw() Cannot compute Rw !          There is no observed data !");
-  const AgreementSums sums = SumTerms(true);
-  return sums.observed > 0 ? std::sqrt(sums.difference / sums.observed) : 0.0f;
+  return SumResidualTerms(true).RFactor();
 }
 
 float DiffractionDataSingleCrystal::Chi2() const {
   RequireObservedData("DiffractionData::Chi2() Cannot compute Chi^2 !          There is no observed data !");
-  return SumTerms(true).difference;
+  return static_cast<float>(SumResidualTerms(true).Residual());
 }
 
 void DiffractionDataSingleCrystal::ScaleBy(float factor) {
@@ -323,15 +317,15 @@ void DiffractionDataSingleCrystal::ScaleBy(float factor) {
 void DiffractionDataSingleCrystal::FitScaleFactorForR() {
   RequireObservedData("DiffractionData::FitScaleFactorForR() Cannot compute R          or scale factor: there is no "
                       "observed data !");
-  const AgreementSums sums = SumTerms(false);
-  ScaleBy(sums.cross / sums.calculated);
+  const ProjectionSums sums = SumScaleTerms(false);
+  ScaleBy(static_cast<float>(sums.Cross() / sums.Square()));
 }
 
 void DiffractionDataSingleCrystal::FitScaleFactorForRw() {
   RequireObservedData("DiffractionData::FitScaleFactorForRw() Cannot compute Rw          or scale factor: there is "
                       "no observed data !");
-  const AgreementSums sums = SumTerms(true);
-  ScaleBy(sums.cross / sums.calculated);
+  const ProjectionSums sums = SumScaleTerms(true);
+  ScaleBy(static_cast<float>(sums.Cross() / sums.Square()));
 }
 
 float DiffractionDataSingleCrystal::GetBestRFactor() {

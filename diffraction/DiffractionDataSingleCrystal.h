@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "diffraction/AgreementSums.h"
 #include "diffraction/Radiation.h"
 #include "diffraction/ScatteringData.h"
 
@@ -77,9 +78,10 @@ class DiffractionDataSingleCrystal : public ScatteringData {
 
   // ---- Files and listings ----
   // Free-format records h k l Iobs (sigma = sqrt(Iobs)), at most nbRefl of
-  // them; reading stops early at the end of the file or at a 0 0 0 record.
-  // The third argument is not used. Nothing changes unless the whole file
-  // reads right.
+  // them, one or several whole records a line; reading stops early at the end
+  // of the file or at a 0 0 0 record. Indices are whole numbers within
+  // -1000 to 1000, values fit a float. The third argument is not used.
+  // Nothing changes unless the whole file reads right.
   void ImportHklIobs(const std::string& fileName, int nbRefl, int nbLinesToSkip = 0);
   // The same with records h k l Iobs sigma, after skipping nbLinesToSkip lines.
   void ImportHklIobsSigma(const std::string& fileName, int nbRefl, int nbLinesToSkip = 0);
@@ -96,15 +98,12 @@ class DiffractionDataSingleCrystal : public ScatteringData {
     long count;
   };
 
-  // Single-precision sums over the terms, each added and rounded in turn:
-  // w(calc - obs)^2, w obs^2, w calc obs and w calc^2 (w = 1 unweighted).
-  struct AgreementSums {
-    float difference = 0, observed = 0, cross = 0, calculated = 0;
-  };
-
   void InitOptions();
   void InitRefParList();
-  AgreementSums SumTerms(bool weighted) const;
+  // Sum w (calc - obs)^2 and sum w obs^2 over the current terms, and the two
+  // sums of the scale fit, sum w calc obs and sum w calc^2 (w = 1 unweighted).
+  ResidualSums SumResidualTerms(bool weighted) const;
+  ProjectionSums SumScaleTerms(bool weighted) const;
   void RegisterEverywhere();
   void KeepObservedVectorsSized();
   void CalcIcalc() const;

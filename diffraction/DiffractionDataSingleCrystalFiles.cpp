@@ -1,12 +1,13 @@
 // Reflection files and text listings of a single-crystal data set.
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "diffraction/DiffractionDataSingleCrystal.h"
+#include "diffraction/NumberFileScanner.h"
+#include "diffraction/ObservedWeights.h"
 #include "numeric/FormatVertVector.h"
 #include "refinable/QuillmarException.h"
 
@@ -15,19 +16,10 @@ namespace Quillmar {
 namespace {
 
 constexpr float kRadToDeg = 57.29578f;
-
-bool ParseWholeNumber(const std::string& token, float& value) {
-  const char* begin = token.data();
-  const char* end = begin + token.size();
-  if (begin != end && *begin == '+') ++begin;
-  double parsed = 0;
-  const auto result = std::from_chars(begin, end, parsed);
-  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed)) return false;
-  value = static_cast<float>(parsed);
-  return true;
-}
-
-bool IsWholeNumber(float value) { return std::floor(value) == value; }
+// No diffractometer measures a reflection with an index beyond this; a larger
+// one is a misread column, and would not even fit the integer it is kept in.
+constexpr long kMaxIndex = 1000;
+const char* const kColumnNames[] = {"h", "k", "l", "Iobs", "sigma"};
 
 }  // namespace
 
@@ -36,6 +28,26 @@ bool IsWholeNumber(float value) { return std::floor(value) == value; }
 struct DiffractionDataSingleCrystal::Records {
   std::vector<long> h, k, l;
   std::vector<float> iobs, sigma;
+
+  // Adds the record of nbColumn values, or returns false for the 0 0 0 end mark
+  // of SHELX files. h, k, l must be whole numbers of a sane size.
+  bool Add(const double* values, const std::size_t nbColumn, const NumberFileScanner& scanner) {
+    const bool whole = std::all_of(values, values + 3, [](double v) { return std::floor(v) == v; });
+    const bool sane = std::all_of(values, values + 3, [](double v) { return std::fabs(v) <= kMaxIndex; });
+    const std::string bound = std::to_string(kMaxIndex);
+    if (!whole || !sane) {
+      const std::string hkl = ShortNumber(values[0]) + " " + ShortNumber(values[1]) + " " + ShortNumber(values[2]);
+      scanner.Fail("h, k, l of record " + std::to_string(h.size() + 1) + " (" + hkl + ") are not " +
+                   (whole ? "within -" + bound + " to " + bound : std::string("whole numbers")));
+    }
+    if (values[0] == 0 && values[1] == 0 && values[2] == 0) return false;
+    h.push_back(static_cast<long>(values[0]));
+    k.push_back(static_cast<long>(values[1]));
+    l.push_back(static_cast<long>(values[2]));
+    iobs.push_back(static_cast<float>(values[3]));
+    sigma.push_back(nbColumn == 5 ? static_cast<float>(values[4]) : std::sqrt(std::fabs(iobs.back())));
+    return true;
+  }
 };
 
 DiffractionDataSingleCrystal::Records DiffractionDataSingleCrystal::ReadRecords(const std::string& fileName,
@@ -46,63 +58,55 @@ DiffractionDataSingleCrystal::Records DiffractionDataSingleCrystal::ReadRecords(
   if (nbRefl <= 0)
     throw QuillmarException(where + "the number of reflections to read from " + fileName + " must be above 0");
   if (!HasCrystal()) throw QuillmarException(where + "the data set has no crystal, cannot import " + fileName);
-  std::ifstream file(fileName);
-  if (!file) throw QuillmarException(where + "Error opening file for input:" + fileName);
-  file.imbue(std::locale::classic());
+  NumberFileScanner scanner(fileName, where);
   std::cout << "Number of reflections to import : " << nbRefl << std::endl;
+  scanner.SkipLines(std::max(nbLinesToSkip, 0));
 
+  // A line holds whole records, one or several: a line with a value missing
+  // or a column too many is refused where it stands instead of shifting every
+  // later value into the wrong column.
+  const std::size_t recordSize = static_cast<std::size_t>(nbColumn);
+  const std::size_t wanted = static_cast<std::size_t>(nbRefl);
   Records records;
-  std::string line;
-  long lineNumber = 0;
-  for (int i = 0; i < nbLinesToSkip && std::getline(file, line); ++i) ++lineNumber;
-
-  // Free format: a record may span lines and a line may hold several records,
-  // but a line with more numbers than a record and not a whole number of
-  // records means a column this format does not have.
-  std::vector<float> record;
+  std::vector<double> numbers;
+  const auto describe = [&](const std::size_t i) {
+    return std::string(kColumnNames[i % recordSize]) + " of record " +
+           std::to_string(records.h.size() + i / recordSize + 1);
+  };
   bool endMark = false;
-  while (!endMark && static_cast<int>(records.h.size()) < nbRefl && std::getline(file, line)) {
-    ++lineNumber;
-    std::istringstream tokens(line);
-    std::string token;
-    int nbToken = 0;
-    while (tokens >> token) ++nbToken;
-    if (nbToken > nbColumn && nbToken % nbColumn != 0)
-      throw QuillmarException(where + fileName + ", line " + std::to_string(lineNumber) + ": " +
-                              std::to_string(nbToken) + " numbers where a record has " + std::to_string(nbColumn));
-    tokens.clear();
-    tokens.seekg(0);
-    while (tokens >> token) {
-      const long recordNumber = static_cast<long>(records.h.size()) + 1;
-      float value;
-      if (!ParseWholeNumber(token, value))
-        throw QuillmarException(where + fileName + ", record " + std::to_string(recordNumber) + " (line " +
-                                std::to_string(lineNumber) + "): cannot read \"" + token + "\" as a number");
-      record.push_back(value);
-      if (static_cast<int>(record.size()) < nbColumn) continue;
-      if (!IsWholeNumber(record[0]) || !IsWholeNumber(record[1]) || !IsWholeNumber(record[2]))
-        throw QuillmarException(where + fileName + ", record " + std::to_string(recordNumber) + " (line " +
-                                std::to_string(lineNumber) + "): h, k, l are not whole numbers");
-      if (record[0] == 0 && record[1] == 0 && record[2] == 0) {
-        endMark = true;  // the end mark of SHELX files
-        break;
-      }
-      records.h.push_back(static_cast<long>(record[0]));
-      records.k.push_back(static_cast<long>(record[1]));
-      records.l.push_back(static_cast<long>(record[2]));
-      records.iobs.push_back(record[3]);
-      records.sigma.push_back(nbColumn == 5 ? record[4] : std::sqrt(std::abs(record[3])));
-      record.clear();
-      if (static_cast<int>(records.h.size()) == nbRefl) break;
-    }
+  while (!endMark && records.h.size() < wanted && scanner.ReadRecordLine(numbers, recordSize, "record", describe)) {
+    for (std::size_t first = 0; !endMark && first < numbers.size() && records.h.size() < wanted; first += recordSize)
+      endMark = !records.Add(&numbers[first], recordSize, scanner);
   }
-  if (!endMark && !record.empty() && static_cast<int>(records.h.size()) < nbRefl)
-    throw QuillmarException(where + fileName + ": the file ends inside record " +
-                            std::to_string(records.h.size() + 1));
-  if (records.h.empty()) throw QuillmarException(where + fileName + " holds no reflection");
+  if (records.h.empty()) scanner.FailAtLine(0, "the file holds no reflection");
   std::cout << "Finished reading data>" << std::endl;
   return records;
 }
+
+namespace {
+
+// Sigmas floored at a thousandth of the largest, as for powder points; a
+// negative sigma marks a reflection to leave out.
+CrystVector<float> WeightsFromFileSigmas(const CrystVector<float>& sigma) {
+  CrystVector<float> weight = WeightsFromSigma(sigma, 0.001f);
+  for (long i = 0; i < sigma.GetSize(); ++i) {
+    if (sigma(i) < 0) weight(i) = 0;
+  }
+  return weight;
+}
+
+// Counting statistics: the variance is the intensity, floored at 1e-6 of the
+// largest. With no intensity above 0 there is nothing to weigh by.
+CrystVector<float> WeightsFromIntensities(const CrystVector<float>& iobs) {
+  CrystVector<float> weight(iobs.GetSize());
+  const float largest = iobs.Max();
+  const float floor = 1e-6f * largest;
+  for (long i = 0; i < iobs.GetSize(); ++i)
+    weight(i) = largest > 0 ? WeightFromVariance(std::max(iobs(i), floor)) : 1.0f;
+  return weight;
+}
+
+}  // namespace
 
 void DiffractionDataSingleCrystal::StoreImported(const Records& records, const std::string& what) {
   const long n = static_cast<long>(records.h.size());
@@ -119,22 +123,7 @@ void DiffractionDataSingleCrystal::StoreImported(const Records& records, const s
     mIobs(i) = records.iobs[i];
     mSigma(i) = records.sigma[i];
   }
-  mWeight.Resize(n);
-  const bool fromSigma = what == "HKLIobsSigma";
-  if (fromSigma) {
-    // Sigmas floored at a thousandth of the largest; a negative sigma marks a
-    // reflection to leave out.
-    const float threshold = 0.001f * mSigma.MaxAbs();
-    for (long i = 0; i < n; ++i) {
-      const float sigma = mSigma(i);
-      mWeight(i) = sigma < 0 ? 0.0f : (sigma >= threshold && sigma > 0 ? 1 / sigma / sigma : 1 / threshold / threshold);
-    }
-  } else {
-    // Counting statistics: the variance is the intensity, floored at 1e-6 of the largest.
-    const float threshold = 1e-6f * mIobs.Max();
-    for (long i = 0; i < n; ++i)
-      mWeight(i) = mIobs(i) >= threshold && mIobs(i) > 0 ? 1 / mIobs(i) : (threshold > 0 ? 1 / threshold : 0.0f);
-  }
+  mWeight = what == "HKLIobsSigma" ? WeightsFromFileSigmas(mSigma) : WeightsFromIntensities(mIobs);
   mHasObservedData = true;
   mMultiplicity.Resize(n);
   mMultiplicity = 1;

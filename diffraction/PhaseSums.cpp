@@ -1,98 +1,165 @@
 #include "diffraction/PhaseSums.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "diffraction/TabulatedTrigonometry.h"
 
 // These loops carry the whole cost of a trial. They are written to vectorise;
 // the default optimisation level vectorises only loops that need no scalar
-// remainder, so they ask for the full vectoriser, and are built twice: for the
-// baseline processor and for one with AVX2 and FMA, chosen at load time.
+// remainder, so they ask for the full vectoriser, and are built three times:
+// for the baseline processor, for one with AVX2 and FMA, and for one with
+// AVX-512 (about 1.5 times faster again), chosen at load time.
 #define QUILLMAR_PHASE_LOOP __attribute__((optimize("O3"), always_inline)) inline
-#define QUILLMAR_PHASE_ENTRY __attribute__((optimize("O3"), target_clones("arch=x86-64-v3", "default")))
+#define QUILLMAR_PHASE_ENTRY \
+  __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 
 namespace Quillmar {
 
 namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
-// Adding and subtracting 1.5 x 2^23 rounds a float of magnitude below 2^22 to
-// the nearest integer, in the loop's own vector registers.
+// Adding 1.5 x 2^23 to a float of magnitude below 2^22 rounds it to the nearest
+// integer, which the sum then holds in its lowest mantissa bits; subtracting it
+// again gives that integer as a float. Both stay in the loop's vector registers.
 constexpr float kRoundingShift = 12582912.0f;
+// The table positions of a quarter turn.
+constexpr int kQuarterTurn = kTrigTableSize / 4;
+// Table positions below this in magnitude are whole numbers that single
+// precision holds exactly, with room for the quarter turn taken off.
+constexpr long kSinglePrecisionLimit = (1L << 24) - (1L << 11);
 
-// sin and cos on [-pi/4, pi/4], minimax polynomials good to about 1e-7.
+// sin and cos on [-pi/4, pi/4] (and a little beyond), minimax polynomials good
+// to about 1e-7.
 QUILLMAR_PHASE_LOOP float SinQuarter(float a, float a2) {
   return a + a * a2 * (-1.6666654611e-1f + a2 * (8.3321608736e-3f + a2 * -1.9515295891e-4f));
 }
 QUILLMAR_PHASE_LOOP float CosQuarter(float a2) {
-  return 1.0f - 0.5f * a2 + a2 * a2 * (4.166664568298827e-2f + a2 * (-1.388731625493765e-3f + a2 * 2.443315711809948e-5f));
+  return 1.0f + a2 * (-0.5f + a2 * (4.166664568298827e-2f + a2 * (-1.388731625493765e-3f + a2 * 2.443315711809948e-5f)));
 }
 
-template <bool kWithSines>
-QUILLMAR_PHASE_LOOP void AddExact(const float* __restrict h, const float* __restrict k, const float* __restrict l, long n, float x,
-              float y, float z, float w, float* __restrict re, float* __restrict im) {
+struct CosSin {
+  float cos, sin;
+};
+
+// cos and sin of q pi/2 + a, with q given by its two lowest bits: c, -s, -c, s
+// and s, c, -s, -c for quadrants 0 to 3. Selected and negated by shifts and
+// bit operations, with a single constant, so that the loop has no branch and
+// its constants stay in registers.
+QUILLMAR_PHASE_LOOP CosSin CosSinFromQuadrant(std::uint32_t quadrant, float a) {
+  constexpr std::uint32_t kSignBit = 0x80000000u;
+  const float a2 = a * a;
+  const std::uint32_t s = std::bit_cast<std::uint32_t>(SinQuarter(a, a2));
+  const std::uint32_t c = std::bit_cast<std::uint32_t>(CosQuarter(a2));
+  // All ones in odd quadrants, where sine and cosine trade places.
+  const std::uint32_t odd = static_cast<std::uint32_t>(static_cast<std::int32_t>(quadrant << 31) >> 31);
+  const std::uint32_t swap = (c ^ s) & odd;
+  const std::uint32_t cosSign = ((quadrant << 31) ^ (quadrant << 30)) & kSignBit;  // quadrants 1 and 2
+  const std::uint32_t sinSign = (quadrant << 30) & kSignBit;                       // quadrants 2 and 3
+  return {std::bit_cast<float>(c ^ swap ^ cosSign), std::bit_cast<float>(s ^ swap ^ sinSign)};
+}
+
+// The phase h x + k y + l z counted in units of 1/kUnitsPerTurn of a turn:
+// 1 for the exact sums; the table length for the tabulated ones, whose
+// positions are whole numbers, so that the phase is the table position itself,
+// formed exactly while it stays below 2^24. The nearest quarter turn is taken
+// off, exactly as well, and what is left is evaluated.
+template <bool kWithSines, int kUnitsPerTurn>
+QUILLMAR_PHASE_LOOP void AddPhaseUnits(const float* __restrict h, const float* __restrict k, const float* __restrict l,
+                                       long n, float x, float y, float z, float w, float* __restrict re,
+                                       float* __restrict im) {
   for (long i = 0; i < n; ++i) {
-    const float turns = h[i] * x + k[i] * y + l[i] * z;
-    // The nearest quarter turn q/4, and the angle a left over, |a| <= pi/4.
-    const float q = (4.0f * turns + kRoundingShift) - kRoundingShift;
-    const float a = (turns - 0.25f * q) * kTwoPi;
-    const float a2 = a * a;
-    const std::uint32_t s = std::bit_cast<std::uint32_t>(SinQuarter(a, a2));
-    const std::uint32_t c = std::bit_cast<std::uint32_t>(CosQuarter(a2));
-    // Selected and negated by bit operations, so that the loop has no branch:
-    // cos(q pi/2 + a) is c, -s, -c, s and sin(q pi/2 + a) is s, c, -s, -c for
-    // quadrants 0 to 3.
-    const std::uint32_t quadrant = static_cast<std::uint32_t>(static_cast<int>(q));
-    const std::uint32_t odd = 0u - (quadrant & 1u);
-    const std::uint32_t cosSign = ((quadrant + 1u) & 2u) << 30;
-    re[i] += w * std::bit_cast<float>(((c & ~odd) | (s & odd)) ^ cosSign);
-    if constexpr (kWithSines) {
-      const std::uint32_t sinSign = (quadrant & 2u) << 30;
-      im[i] += w * std::bit_cast<float>(((s & ~odd) | (c & odd)) ^ sinSign);
-    }
+    const float units = h[i] * x + k[i] * y + l[i] * z;
+    const float shifted = units * (4.0f / kUnitsPerTurn) + kRoundingShift;
+    const float quarters = shifted - kRoundingShift;
+    const float a = (units - (kUnitsPerTurn / 4.0f) * quarters) * (kTwoPi / kUnitsPerTurn);
+    const CosSin term = CosSinFromQuadrant(std::bit_cast<std::uint32_t>(shifted), a);
+    re[i] += w * term.cos;
+    if constexpr (kWithSines) im[i] += w * term.sin;
   }
 }
 
+// The table position for any reduced indices, in 32-bit integers (below
+// 3 x 5000 x 5000 in magnitude); the quarter turn taken off is estimated in
+// single precision, which may miss the nearest by one and leave a remainder a
+// few positions beyond an eighth of a turn, where the polynomials still hold.
 template <bool kWithSines>
-QUILLMAR_PHASE_LOOP void AddTabulated(const int* __restrict h, const int* __restrict k, const int* __restrict l, long n,
-                                      std::uint32_t ix, std::uint32_t iy, std::uint32_t iz, float w,
-                                      const float* __restrict cosines, const float* __restrict sines,
-                                      float* __restrict re, float* __restrict im) {
+QUILLMAR_PHASE_LOOP void AddIntegerTablePositions(const float* __restrict h, const float* __restrict k,
+                                                  const float* __restrict l, long n, int x, int y, int z, float w,
+                                                  float* __restrict re, float* __restrict im) {
   for (long i = 0; i < n; ++i) {
-    // Each product is below 10^8 and the sum below 2^32.
-    const std::uint32_t phase =
-        (static_cast<std::uint32_t>(h[i]) * ix + static_cast<std::uint32_t>(k[i]) * iy +
-         static_cast<std::uint32_t>(l[i]) * iz) %
-        kTrigTableSize;
-    re[i] += w * cosines[phase];
-    if constexpr (kWithSines) im[i] += w * sines[phase];
+    const int position = static_cast<int>(h[i]) * x + static_cast<int>(k[i]) * y + static_cast<int>(l[i]) * z;
+    const float shifted = static_cast<float>(position) * (4.0f / kTrigTableSize) + kRoundingShift;
+    const int quarters = static_cast<int>(shifted - kRoundingShift);
+    const float a = static_cast<float>(position - kQuarterTurn * quarters) * (kTwoPi / kTrigTableSize);
+    const CosSin term = CosSinFromQuadrant(std::bit_cast<std::uint32_t>(shifted), a);
+    re[i] += w * term.cos;
+    if constexpr (kWithSines) im[i] += w * term.sin;
   }
 }
 
-std::uint32_t ReduceModTable(long value) {
-  return static_cast<std::uint32_t>(((value % kTrigTableSize) + kTrigTableSize) % kTrigTableSize);
+// Into [-kTrigTableSize / 2, kTrigTableSize / 2). Without branches, which
+// positions falling on either side at random would mispredict: the sign of a
+// difference, spread over all bits by the arithmetic shift, masks the step.
+long ReduceModTable(long value) {
+  constexpr long kHalf = kTrigTableSize / 2;
+  long r = value % kTrigTableSize;          // within (-kTrigTableSize, kTrigTableSize)
+  r += (r >> 63) & kTrigTableSize;          // within [0, kTrigTableSize)
+  r -= ((kHalf - 1 - r) >> 63) & kTrigTableSize;  // a step down from kHalf on
+  return r;
+}
+
+bool AreWithin(long bound, long x, long y, long z) {
+  return x <= bound && x >= -bound && y <= bound && y >= -bound && z <= bound && z >= -bound;
+}
+
+QUILLMAR_PHASE_ENTRY void AddTablePositionsInIntegers(const TableIndices& indices, long n, int x, int y, int z,
+                                                      float w, float* re, float* im) {
+  if (im != nullptr)
+    AddIntegerTablePositions<true>(indices.h, indices.k, indices.l, n, x, y, z, w, re, im);
+  else
+    AddIntegerTablePositions<false>(indices.h, indices.k, indices.l, n, x, y, z, w, re, nullptr);
 }
 
 }  // namespace
 
-QUILLMAR_PHASE_ENTRY void AddPhaseTermsExact(const float* h, const float* k, const float* l, long n, float x, float y, float z, float w,
-                        float* re, float* im) {
-  if (im != nullptr)
-    AddExact<true>(h, k, l, n, x, y, z, w, re, im);
-  else
-    AddExact<false>(h, k, l, n, x, y, z, w, re, nullptr);
+float ReduceIndexForTables(long index) { return static_cast<float>(ReduceModTable(index)); }
+
+long LargestSinglePrecisionPosition(const float* h, const float* k, const float* l, long n) {
+  float largestSum = 0;
+  for (long i = 0; i < n; ++i) largestSum = std::max(largestSum, std::fabs(h[i]) + std::fabs(k[i]) + std::fabs(l[i]));
+  if (largestSum == 0) return std::numeric_limits<long>::max();
+  return static_cast<long>(static_cast<double>(kSinglePrecisionLimit) / largestSum);
 }
 
-QUILLMAR_PHASE_ENTRY void AddPhaseTermsTabulated(const int* h, const int* k, const int* l, long n, long ix, long iy, long iz, float w,
-                            float* re, float* im) {
-  const std::uint32_t x = ReduceModTable(ix), y = ReduceModTable(iy), z = ReduceModTable(iz);
-  const float* cosines = TabulatedCosines();
-  const float* sines = TabulatedSines();
+QUILLMAR_PHASE_ENTRY void AddPhaseTermsExact(const float* h, const float* k, const float* l, long n, float x, float y,
+                                             float z, float w, float* re, float* im) {
   if (im != nullptr)
-    AddTabulated<true>(h, k, l, n, x, y, z, w, cosines, sines, re, im);
+    AddPhaseUnits<true, 1>(h, k, l, n, x, y, z, w, re, im);
   else
-    AddTabulated<false>(h, k, l, n, x, y, z, w, cosines, sines, re, nullptr);
+    AddPhaseUnits<false, 1>(h, k, l, n, x, y, z, w, re, nullptr);
+}
+
+QUILLMAR_PHASE_ENTRY void AddPhaseTermsTabulated(const TableIndices& indices, long n, long ix, long iy, long iz,
+                                                 float w, float* re, float* im) {
+  const long bound = indices.largestSinglePrecisionPosition;
+  if (!AreWithin(bound, ix, iy, iz)) {
+    // The same table positions, from smaller numbers.
+    ix = ReduceModTable(ix), iy = ReduceModTable(iy), iz = ReduceModTable(iz);
+    if (!AreWithin(bound, ix, iy, iz)) {
+      AddTablePositionsInIntegers(indices, n, static_cast<int>(ix), static_cast<int>(iy), static_cast<int>(iz), w, re,
+                                  im);
+      return;
+    }
+  }
+  const float x = static_cast<float>(ix), y = static_cast<float>(iy), z = static_cast<float>(iz);
+  if (im != nullptr)
+    AddPhaseUnits<true, kTrigTableSize>(indices.h, indices.k, indices.l, n, x, y, z, w, re, im);
+  else
+    AddPhaseUnits<false, kTrigTableSize>(indices.h, indices.k, indices.l, n, x, y, z, w, re, nullptr);
 }
 
 }  // namespace Quillmar

@@ -14,13 +14,33 @@ namespace Quillmar {
 void AddPhaseTermsExact(const float* h, const float* k, const float* l, long n, float x, float y, float z, float w,
                         float* re, float* im);
 
-// From the tables, with the position quantised to 1/10000 of the cell edge
-// (ix = trunc(10000 x) and so on) and the phase to 1/10000 of a turn. The
-// indices are given reduced modulo the table length (in [0, 10000)), and so are
-// ix, iy, iz here: the table position is then the true modulo of
-// h ix + k iy + l iz for any indices and positions.
-void AddPhaseTermsTabulated(const int* h, const int* k, const int* l, long n, long ix, long iy, long iz, float w,
-                            float* re, float* im);
+// The Miller indices as the tabulated sums take them: each reduced modulo the
+// table length into [-5000, 5000) (whole numbers, exact as floats), and the
+// largest magnitude of ix, iy and iz up to which every table position
+// h ix + k iy + l iz is formed exactly in single precision, which makes the
+// tabulated sums as cheap as the exact ones. Larger positions are reduced
+// modulo the table length first, and formed in integers if still too large.
+struct TableIndices {
+  const float* h = nullptr;
+  const float* k = nullptr;
+  const float* l = nullptr;
+  long largestSinglePrecisionPosition = 0;
+};
+
+float ReduceIndexForTables(long index);
+// For indices reduced as above.
+long LargestSinglePrecisionPosition(const float* h, const float* k, const float* l, long n);
+
+// With the tables' quantisation: the position cut to 1/10000 of the cell edge
+// (ix = trunc(10000 x) and so on) and the phase to the table position
+// (h ix + k iy + l iz) mod 10000, a true modulo for any indices and positions.
+// Each term is the table's entry at that position, cos and sin of
+// 2 pi position / 10000; it is evaluated, to float precision, by the
+// polynomial of the exact sums rather than read, because a vectorised
+// polynomial costs less than reading a table at scattered positions (by
+// gathers or by single loads alike).
+void AddPhaseTermsTabulated(const TableIndices& indices, long n, long ix, long iy, long iz, float w, float* re,
+                            float* im);
 
 }  // namespace Quillmar
 

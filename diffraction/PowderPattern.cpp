@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "diffraction/AgreementSums.h"
 #include "diffraction/ScatteringData.h"
 #include "refinable/QuillmarException.h"
 
@@ -101,8 +102,18 @@ float PowderPattern::Get2ThetaCorr(const float tth) const {
                             m2ThetaTransparency * std::sin(tth));
 }
 
+// An angle far off the grid (a step that is tiny or not a number, a correction
+// that is not finite) gives an index far outside it, never one that the cast
+// to long cannot hold; no grid has more than ten million points.
 long PowderPattern::Get2ThetaCorrPixel(const float tth) const {
-  return static_cast<long>((Get2ThetaCorr(tth) - m2ThetaMin) / m2ThetaStep);
+  return SaturatedGridIndex((static_cast<double>(Get2ThetaCorr(tth)) - m2ThetaMin) / m2ThetaStep);
+}
+
+long PowderPattern::SaturatedGridIndex(const double position) {
+  constexpr double kFarOutside = 1e12;
+  if (!(position > -kFarOutside)) return -static_cast<long>(kFarOutside);  // not a number, too: outside
+  if (position > kFarOutside) return static_cast<long>(kFarOutside);
+  return static_cast<long>(position);
 }
 
 void PowderPattern::AddExcludedRegion(const float min2Theta, const float max2Theta) {
@@ -175,12 +186,11 @@ void AccumulateComponent(CrystVector<float>& target, const CrystVector<float>& s
                          const long used, const bool assign) {
   const long nb = std::min(used, source.GetSize());
   float* const out = target.GetData();
-  const float* const in = source.GetData();
   if (assign) {
-    for (long i = 0; i < nb; ++i) out[i] = factor * in[i];
+    SetScaled(out, source.GetData(), factor, nb);
     std::fill(out + nb, out + used, 0.0f);
   } else {
-    for (long i = 0; i < nb; ++i) out[i] += factor * in[i];
+    AddScaled(out, source.GetData(), factor, nb);
   }
 }
 
@@ -207,7 +217,7 @@ void PowderPattern::CalcPowderPattern() const {
   bool hasBackground = false;
   for (long j = 0; j < nbComponent; ++j) {
     const PowderPatternComponent& component = mPowderPatternComponentRegistry.GetObj(j);
-    const CrystVector<float>& values = component.GetPowderPatternCalc();
+    const CrystVector<float>& values = component.GetLastPowderPatternCalc();
     const float scale = component.IsScalable() ? mScaleFactor(j) : 1.0f;
     AccumulateComponent(mPowderPatternCalc, values, scale, used, j == 0);
     if (component.IsScalable()) continue;

@@ -91,6 +91,9 @@ class PowderPattern : public RefinableObj {
   // The point index of the corrected position, truncated toward zero; may be
   // negative or past the last point: callers clip.
   long Get2ThetaCorrPixel(float tth) const;
+  // A fractional grid position as a point index; positions far off the grid
+  // (or not a number) give an index far outside it, never an overflow.
+  static long SaturatedGridIndex(double position);
   float Get2ThetaZero() const { return m2ThetaZero; }
   float Get2ThetaDisplacement() const { return m2ThetaDisplacement; }
   float Get2ThetaTransparency() const { return m2ThetaTransparency; }
@@ -170,7 +173,8 @@ class PowderPattern : public RefinableObj {
   void CommitObservedData(ObservedPowderData&& data);
   // "<what> powder pattern: n points, 2theta=first -> last, step=..." to the user.
   void SendGridMessage(const char* what) const;
-  // The leading points that can be compared: used, and with observed data.
+  // The leading points that can be compared: used, with observed data, and
+  // computed by every component at its last CalcPowderPattern.
   long NbComparablePoint() const;
   void UpdateSelectedPoints() const;
   bool IntegrationIntervalsAreStale() const;
@@ -180,8 +184,9 @@ class PowderPattern : public RefinableObj {
                                  CrystVector<bool>& dropped) const;
   void CutExcludedRegionsFromIntervals(CrystVector<long>& first, CrystVector<long>& last,
                                        CrystVector<bool>& dropped) const;
-  float PointR(bool weighted) const;
-  float IntervalR(bool weighted) const;
+  // R or Rw of the pattern as it stands: callers bring it up to date first.
+  float RFromPoints(bool weighted) const;
+  float RFromIntervals(bool weighted) const;
   void FitScaleFactors(bool integrated, bool weighted);
   // Both fits: the scalable components in order, their normal equations built
   // by the caller, then solved into the scales.
@@ -233,7 +238,9 @@ class PowderPattern : public RefinableObj {
   mutable long mSelectedPointLimit = -1;
   mutable RefinableObjClock mClockSelectedPoints;
   RefinableObjClock mClockExcludedRegions;
-  // Interval sums of the background and of each scalable component (one row each).
+  // Interval sums of the calculated pattern, of the background and of each
+  // scalable component (one row each).
+  mutable CrystVector<float> mIntegratedCalc;
   CrystVector<float> mIntegratedBackground;
   CrystMatrix<float> mIntegratedComponentCalc;
   // The normal equations, augmented, as the elimination works on them.

@@ -30,6 +30,9 @@ class PowderPatternComponent : virtual public RefinableObj {
   virtual void SetMaxSinThetaOvLambda(float max) = 0;
   void Prepare() override = 0;
 
+  // The values of the last CalcPowderPattern, not brought up to date: for a
+  // parent that has just computed them and reads them several times.
+  const CrystVector<float>& GetLastPowderPatternCalc() const { return mPowderPatternCalc; }
   bool IsScalable() const { return mIsScalable; }
   const RefinableObjClock& GetClockPowderPatternCalc() const { return mClockPowderPatternCalc; }
   const RefinableObjClock& GetClockBraggLimits() const { return mClockBraggLimits; }

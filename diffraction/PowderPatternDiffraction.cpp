@@ -271,54 +271,95 @@ void PowderPatternDiffraction::CalcPowderReflProfile() const {
   const PowderPattern& parent = Parent();
   const Radiation& radiation = GetRadiation();
   if (mClockProfile > mClockProfilePar && mClockProfile > mOptProfileType.GetClock() && mClockProfile > mClockTheta &&
-      mClockProfile > radiation.GetClockWavelength() && mClockProfile > parent.GetClockPowderPatternPar() &&
-      mClockProfile > parent.GetClock2ThetaCorr() && mClockProfile > mClockHkl)
+      mClockProfile > radiation.GetClockWavelength() && mClockProfile > radiation.GetClockSpectrum() &&
+      mClockProfile > parent.GetClockPowderPatternPar() && mClockProfile > parent.GetClock2ThetaCorr() &&
+      mClockProfile > mClockHkl)
     return;
 
+  SetSpectrumLines();
   const long n = static_cast<long>(parent.GetNbPoint());
   const float tthMin = parent.Get2ThetaMin(), step = parent.Get2ThetaStep();
   if (n <= 0 || !(step > 0)) {
     // No grid: no window and no rows.
     mProfileHalfWidth = 0;
     mReflProfile.Resize(0, 0);
+    mLinePixel.Resize(0, mNbLine);
     mClockProfile.Click();
     return;
   }
   const float thetaEnd = (static_cast<float>(n) * step + tthMin) / 2;
   const float halfWidthInFwhm = mUseApproximations ? 0.5f * mProfileWidthFactor : mProfileWidthFactor;
   mProfileHalfWidth = static_cast<long>(halfWidthInFwhm * Fwhm(thetaEnd) / step);
-  const long s = mProfileHalfWidth, width = 2 * s + 1;
+  const long width = 2 * mProfileHalfWidth + 1;
 
   mProfileX.Resize(width);
   mProfileLorentz.Resize(width);
-  mReflProfile.Resize(mNbRefl, width);
+  mReflProfile.Resize(mNbRefl * mNbLine, width);
+  mLinePixel.Resize(mNbRefl, mNbLine);
   for (long i = 0; i < mNbRefl; ++i) {
-    const float tth = 2 * mTheta(i);
-    const float b = std::trunc((tth - tthMin) / step);  // the grid point at or below the reflection
-    const float delta = tth - (b * step + tthMin);
-    FillProfileRow(i, mTheta(i), delta);
+    const float theta = mTheta(i);
+    for (int line = 0; line < mNbLine; ++line) {
+      const float tth = 2 * LineTheta(theta, line);
+      // The row is sampled at the distances of the grid points from the line's
+      // corrected position, which may lie anywhere between two of them.
+      const long pixel = parent.Get2ThetaCorrPixel(tth);
+      const double gridPoint = static_cast<double>(tthMin) + static_cast<double>(pixel) * step;
+      const float delta = static_cast<float>(parent.Get2ThetaCorr(tth) - gridPoint);
+      mLinePixel(i, line) = pixel;
+      FillProfileRow(i * mNbLine + line, theta, delta);
+    }
   }
   mClockProfile.Click();
 }
 
-// Row i of the table: the profile of reflection i at the distances of the grid
-// points around it, o(k) - delta for k = -s .. s.
-void PowderPatternDiffraction::FillProfileRow(long reflection, float theta, float delta) const {
+// A tube's K-alpha1 and K-alpha2 lie about the mean wavelength the angles were
+// computed with: each line is placed by Bragg's law at its own wavelength
+// (far from the first-order shift (d lambda / lambda) tan theta at high angles:
+// 29% of a 0.02 degree step at theta = 73 degrees with copper). Any other
+// spectrum is drawn as one line here; the pattern refuses it when it adds the
+// peaks.
+void PowderPatternDiffraction::SetSpectrumLines() const {
+  const Radiation& radiation = GetRadiation();
+  if (radiation.GetWavelengthType() != kXRayTube) {
+    mNbLine = 1;
+    mLineShare[0] = 1, mLineShare[1] = 0;
+    mLineWavelengthRatio[0] = mLineWavelengthRatio[1] = 1;
+    return;
+  }
+  const double ratio = radiation.GetXRayTubeAlpha2Alpha1Ratio();
+  const double spread = radiation.GetXRayTubeDeltaLambda() / ((1 + ratio) * radiation.GetWavelength()(0));
+  mNbLine = 2;
+  mLineShare[0] = static_cast<float>(1 / (1 + ratio));
+  mLineShare[1] = static_cast<float>(ratio / (1 + ratio));
+  mLineWavelengthRatio[0] = 1 - ratio * spread;
+  mLineWavelengthRatio[1] = 1 + spread;
+}
+
+// A line whose wavelength puts it beyond back-scattering is drawn at 2theta = 180.
+float PowderPatternDiffraction::LineTheta(float theta, int line) const {
+  if (mLineWavelengthRatio[line] == 1) return theta;
+  const double sine = std::min(1.0, mLineWavelengthRatio[line] * std::sin(static_cast<double>(theta)));
+  return static_cast<float>(std::asin(sine));
+}
+
+// Row `row` of the table: the profile of a line of the reflection at theta
+// at the distances of the grid points around it, o(k) - delta for k = -s .. s.
+void PowderPatternDiffraction::FillProfileRow(long row, float theta, float delta) const {
   const long s = mProfileHalfWidth, width = 2 * s + 1;
   const float step = Parent().Get2ThetaStep();
   float* const x = mProfileX.GetData();
   for (long k = -s; k <= s; ++k) x[k + s] = static_cast<float>(k) * step - delta;
-  float* const row = mReflProfile.GetData() + reflection * width;
+  float* const values = mReflProfile.GetData() + row * width;
   const float h = Fwhm(theta);
   switch (mOptProfileType.GetChoice()) {
-    case kGaussian: FillGauss(x, width, h, row); break;
-    case kLorentzian: FillLorentz(x, width, h, row); break;
+    case kGaussian: FillGauss(x, width, h, values); break;
+    case kLorentzian: FillLorentz(x, width, h, values); break;
     case kPseudoVoigt: {
       const float eta = mEta0 + mEta1 * 2 * theta;
-      FillGauss(x, width, h, row);
+      FillGauss(x, width, h, values);
       float* const lorentz = mProfileLorentz.GetData();
       FillLorentz(x, width, h, lorentz);
-      for (long k = 0; k < width; ++k) row[k] = (1 - eta) * row[k] + eta * lorentz[k];
+      for (long k = 0; k < width; ++k) values[k] = (1 - eta) * values[k] + eta * lorentz[k];
       break;
     }
     case 3: throw QuillmarException("PROFILE_PSEUDO_VOIGT_FINGER_COX_JEPHCOAT Not implemented");
@@ -332,21 +373,19 @@ void PowderPatternDiffraction::FillProfileRow(long reflection, float theta, floa
 // ---- Calculated pattern --------------------------------------------------------------------
 
 void PowderPatternDiffraction::CalcPeakPlacements() const {
-  const Radiation& radiation = GetRadiation();
-  const int spectrum = radiation.GetWavelengthType();
+  const int spectrum = GetRadiation().GetWavelengthType();
   if (spectrum != kMonochromatic && spectrum != kXRayTube) {
     mPowderPatternCalc.Resize(static_cast<long>(Parent().GetNbPoint()));
     mPowderPatternCalc = 0;
     throw QuillmarException(
         "PowderPatternDiffraction::CalcPowderPattern():Beam must either be monochromatic or from an XRay Tube !!");
   }
-  if (mClockPeakPlacement > mClockProfile && mClockPeakPlacement > mClockNbReflUsed &&
-      mClockPeakPlacement > radiation.GetClockSpectrum() && mClockPeakPlacement > radiation.GetClockWavelength())
-    return;
+  // The rows, their grid points and the lines of the spectrum are the profile
+  // table's: only the used reflections are left to follow.
+  if (mClockPeakPlacement > mClockProfile && mClockPeakPlacement > mClockNbReflUsed) return;
   mNbGroup = 0;
   if (mReflProfile.GetNbRows() > 0) {  // else no grid, nowhere to place a peak
     GroupReflections();
-    PlaceLines(spectrum == kXRayTube);
     BuildPeakSpans();
   }
   mClockPeakPlacement.Click();
@@ -365,44 +404,19 @@ void PowderPatternDiffraction::GroupReflections() const {
   mGroupFirst(mNbGroup) = mNbReflUsed;
 }
 
-// One line, or the tube's K-alpha1 and K-alpha2 about the mean wavelength the
-// angles were computed with: each at the grid point of its corrected 2theta.
-void PowderPatternDiffraction::PlaceLines(bool isTube) const {
-  const PowderPattern& parent = Parent();
-  const Radiation& radiation = GetRadiation();
-  const float ratio = isTube ? radiation.GetXRayTubeAlpha2Alpha1Ratio() : 0;
-  const float deltaLambda = radiation.GetXRayTubeDeltaLambda();
-  const float wavelength = radiation.GetWavelength()(0);
-  mNbLine = isTube ? 2 : 1;
-  mLineShare[0] = 1 / (1 + ratio);
-  mLineShare[1] = ratio / (1 + ratio);
-  mLinePixel.Resize(mNbGroup, 2);
-  for (long g = 0; g < mNbGroup; ++g) {
-    const float theta = mTheta(mGroupFirst(g));
-    if (!isTube) {
-      mLinePixel(g, 0) = mLinePixel(g, 1) = parent.Get2ThetaCorrPixel(2 * theta);
-      continue;
-    }
-    // d theta = (d lambda / lambda) tan theta, for each line's distance from the mean.
-    const float shift = deltaLambda * std::tan(theta) / ((1 + ratio) * wavelength);
-    mLinePixel(g, 0) = parent.Get2ThetaCorrPixel(2 * (theta - ratio * shift));
-    mLinePixel(g, 1) = parent.Get2ThetaCorrPixel(2 * (theta + shift));
-  }
-}
-
-// A group's lines drawn with its first reflection's row become spans of grid
-// values, the row times each line's share; two lines whose windows overlap
+// A group's lines drawn with its first reflection's rows become spans of grid
+// values, each row times its line's share; two lines whose windows overlap
 // make one span, so that a trial adds each grid point of a peak once.
 void PowderPatternDiffraction::BuildPeakSpans() const {
   const long s = mProfileHalfWidth, width = 2 * s + 1;
-  const auto mergesLines = [&](long g) {
-    return mNbLine == 2 && std::labs(mLinePixel(g, 1) - mLinePixel(g, 0)) < width;
-  };
+  const auto pixel = [&](long g, int line) { return mLinePixel(mGroupFirst(g), line); };
+  const auto lineDistance = [&](long g) { return mNbLine == 2 ? std::labs(pixel(g, 1) - pixel(g, 0)) : 0L; };
+  const auto mergesLines = [&](long g) { return mNbLine == 2 && lineDistance(g) < width; };
   long nbSpan = 0, nbValue = 0;
   for (long g = 0; g < mNbGroup; ++g)
     if (mergesLines(g)) {
       ++nbSpan;
-      nbValue += std::labs(mLinePixel(g, 1) - mLinePixel(g, 0)) + width;
+      nbValue += lineDistance(g) + width;
     } else {
       nbSpan += mNbLine;
       nbValue += mNbLine * width;
@@ -413,22 +427,22 @@ void PowderPatternDiffraction::BuildPeakSpans() const {
   mSpanValues = 0;
 
   long span = 0, offset = 0;
-  const auto addSpan = [&](long pixel, long length) {
-    mSpanPixel(span) = pixel, mSpanLength(span) = length, mSpanOffset(span) = offset;
+  const auto addSpan = [&](long first, long length) {
+    mSpanPixel(span) = first, mSpanLength(span) = length, mSpanOffset(span) = offset;
     offset += length;
     ++span;
   };
   for (long g = 0; g < mNbGroup; ++g) {
     mSpanFirst(g) = span;
     if (mergesLines(g)) {
-      addSpan(std::min(mLinePixel(g, 0), mLinePixel(g, 1)) - s, std::labs(mLinePixel(g, 1) - mLinePixel(g, 0)) + width);
+      addSpan(std::min(pixel(g, 0), pixel(g, 1)) - s, lineDistance(g) + width);
     } else {
-      for (int line = 0; line < mNbLine; ++line) addSpan(mLinePixel(g, line) - s, width);
+      for (int line = 0; line < mNbLine; ++line) addSpan(pixel(g, line) - s, width);
     }
-    const float* const row = mReflProfile.GetData() + mGroupFirst(g) * width;
     for (int line = 0; line < mNbLine; ++line) {
+      const float* const row = mReflProfile.GetData() + (mGroupFirst(g) * mNbLine + line) * width;
       const long home = mSpanFirst(g) + (span - mSpanFirst(g) == 1 ? 0 : line);
-      float* const values = mSpanValues.GetData() + mSpanOffset(home) + (mLinePixel(g, line) - s - mSpanPixel(home));
+      float* const values = mSpanValues.GetData() + mSpanOffset(home) + (pixel(g, line) - s - mSpanPixel(home));
       for (long k = 0; k < width; ++k) values[k] += mLineShare[line] * row[k];
     }
   }
@@ -472,10 +486,13 @@ void PowderPatternDiffraction::GetBraggLimits(const CrystVector<long>*& min, con
         continue;
       }
       // The same floored width as the profiles: a width that is 0 or not a
-      // number would give no interval or an undefined one.
-      const float tth = 2 * mTheta(i), halfWidth = kIntegrationHalfWidthInFwhm * Fwhm(mTheta(i));
-      mIntegrationMin(i) = parent.Get2ThetaCorrPixel(tth - halfWidth);
-      mIntegrationMax(i) = parent.Get2ThetaCorrPixel(tth + halfWidth);
+      // number would give no interval or an undefined one. The interval reaches
+      // from the first line of the reflection to its last, so that a tube's
+      // K-alpha2, far from the mean position at high angles, stays inside.
+      const float halfWidth = kIntegrationHalfWidthInFwhm * Fwhm(mTheta(i));
+      const float first = 2 * LineTheta(mTheta(i), 0), last = 2 * LineTheta(mTheta(i), mNbLine - 1);
+      mIntegrationMin(i) = parent.Get2ThetaCorrPixel(first - halfWidth);
+      mIntegrationMax(i) = parent.Get2ThetaCorrPixel(last + halfWidth);
     }
     mClockBraggLimits.Click();
   }

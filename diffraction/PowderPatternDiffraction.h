@@ -27,12 +27,18 @@ CrystVector<float> PowderProfileLorentz(const CrystVector<float>& x, float fwhm)
 //   FWHM(theta) = sqrt(U theta^2 + V theta + W)   (theta the Bragg angle),
 // Gaussian, Lorentzian or pseudo-Voigt with eta = Eta0 + Eta1 x 2theta.
 //
+// Each line of the spectrum (one, or a tube's K-alpha1 and K-alpha2) of each
+// reflection has its own profile row, sampled at the distances of the grid
+// points from that line's corrected 2theta, so peaks sit at their true
+// positions between grid points, whatever the zero shift, displacement and
+// transparency.
+//
 // Every trial of an optimisation that moves atoms ends here, so each step is a
 // cache behind its clocks: a trial recomputes the structure factors, the
 // intensities and the sum of the profiles, nothing else, and allocates nothing.
 // The profile rows, the grouping of reflections that fall on one another and
-// the grid points where each group's lines fall are rebuilt only when the
-// widths, the angles, the grid, the 2theta corrections or the spectrum change.
+// the spans each group adds are rebuilt only when the widths, the angles, the
+// grid, the 2theta corrections or the spectrum change.
 class PowderPatternDiffraction : public PowderPatternComponent, public ScatteringData {
  public:
   PowderPatternDiffraction();
@@ -64,6 +70,8 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   void SetMaxSinThetaOvLambda(float max) override;
 
   const CrystVector<float>& GetIhkl() const { return mIhkl; }
+  // One row per line of each reflection: row r for a single wavelength, rows
+  // 2r and 2r + 1 for a tube's K-alpha1 and K-alpha2.
   const CrystMatrix<float>& GetReflProfile() const { return mReflProfile; }
   long GetProfileHalfWidth() const { return mProfileHalfWidth; }
   // FWHM in radians of 2theta at the Bragg angle theta, never below 1e-5.
@@ -84,12 +92,12 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   const PowderPattern& Parent() const;
   void CalcIntensityCorr() const;
   void CalcPowderReflProfile() const;
-  void FillProfileRow(long reflection, float theta, float delta) const;
-  // Groups the used reflections, finds the grid point of each line of each
-  // group and builds the spans a trial adds.
+  // The lines of the radiation's spectrum: their number, shares and offsets.
+  void SetSpectrumLines() const;
+  void FillProfileRow(long row, float theta, float delta) const;
+  // Groups the used reflections and builds the spans a trial adds.
   void CalcPeakPlacements() const;
   void GroupReflections() const;
-  void PlaceLines(bool isTube) const;
   void BuildPeakSpans() const;
 
   RefinableObjClock mClockProfilePar;
@@ -110,18 +118,25 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   mutable long mProfileHalfWidth = 0;
   mutable CrystVector<long> mIntegrationMin, mIntegrationMax;
 
-  // Groups of reflections drawn as one peak, and where their lines fall:
-  // group g takes the used reflections mGroupFirst(g) .. mGroupFirst(g+1) - 1
-  // and is drawn with the first one's row; line j of it is centred on grid
-  // point mLinePixel(g, j) and takes the share mLineShare[j] of its intensity.
-  // The lines of group g make the spans mSpanFirst(g) .. mSpanFirst(g+1) - 1:
-  // span i holds mSpanLength(i) values from mSpanValues(mSpanOffset(i)), to be
-  // added, times the group's intensity, from grid point mSpanPixel(i) on.
-  mutable long mNbGroup = 0;
-  mutable CrystVector<long> mGroupFirst;
+  // The lines of the spectrum: line j has the wavelength mLineWavelengthRatio[j]
+  // times the mean one the angles were computed with, so it lies at
+  // asin(ratio x sin(theta)), and it takes the share mLineShare[j] of a
+  // reflection's intensity.
+  // Its profile row (row r x mNbLine + j of the table) is centred on grid point
+  // mLinePixel(r, j), the point index of the line's corrected 2theta.
   mutable int mNbLine = 1;
   mutable float mLineShare[2] = {1, 0};
+  mutable double mLineWavelengthRatio[2] = {1, 1};
   mutable CrystMatrix<long> mLinePixel;
+  float LineTheta(float theta, int line) const;
+  // Groups of reflections drawn as one peak: group g takes the used
+  // reflections mGroupFirst(g) .. mGroupFirst(g+1) - 1 and is drawn with the
+  // first one's rows. The lines of group g make the spans mSpanFirst(g) ..
+  // mSpanFirst(g+1) - 1: span i holds mSpanLength(i) values from
+  // mSpanValues(mSpanOffset(i)), to be added, times the group's intensity,
+  // from grid point mSpanPixel(i) on.
+  mutable long mNbGroup = 0;
+  mutable CrystVector<long> mGroupFirst;
   mutable CrystVector<long> mSpanFirst, mSpanPixel, mSpanLength, mSpanOffset;
   mutable CrystVector<float> mSpanValues;
   mutable RefinableObjClock mClockPeakPlacement;

@@ -1,17 +1,12 @@
 #include "diffraction/PowderPatternFiles.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <locale>
-#include <string_view>
+#include <limits>
 #include <utility>
 #include <vector>
 
-#include "refinable/QuillmarException.h"
+#include "diffraction/NumberFileScanner.h"
 
 namespace Quillmar {
 
@@ -19,160 +14,58 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 
-bool IsBlank(const char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-// A free-format number as Fortran and C programs write them ("7444.", ".5",
-// "+1.2E+03"); the whole token must be the number, and it must fit a float.
-bool ParseFloatToken(std::string_view token, double& value) {
-  if (token.size() > 1 && token.front() == '+' && token[1] != '-' && token[1] != '+') token.remove_prefix(1);
-  const char* const end = token.data() + token.size();
-  const auto [stop, error] = std::from_chars(token.data(), end, value);
-  return error == std::errc() && stop == end && std::isfinite(value) && std::fabs(value) <= FLT_MAX;
+// A count written as a whole number, between 1 and the largest pattern.
+long ReadPointCount(NumberFileScanner& scanner) {
+  const double count = scanner.ReadNumber("the number of points");
+  if (count != std::trunc(count)) scanner.Fail("the number of points " + ShortNumber(count) + " is not a whole number");
+  if (count < 1) scanner.Fail("the number of points " + ShortNumber(count) + " is not above 0");
+  if (count > kMaxPowderPatternPoints) scanner.Fail("the file declares more than ten million points");
+  return static_cast<long>(count);
 }
 
-// Numbers in messages, as short as they were likely written in the file.
-std::string ShortNumber(const double value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%g", value);
-  return text;
+// Reads exactly nb numbers; what names them in messages, e.g. "intensity".
+CrystVector<float> ReadValues(NumberFileScanner& scanner, const long nb, const char* what) {
+  CrystVector<float> values(nb);
+  for (long i = 0; i < nb; ++i) {
+    values(i) = static_cast<float>(scanner.ReadNumberFor(
+        [&] { return std::string(what) + " " + std::to_string(i + 1) + " of " + std::to_string(nb); }));
+  }
+  return values;
 }
 
-// Walks a text file token by token (runs of non-blank characters), reading each
-// line whole whatever its length, and keeps the line number for messages. Every
-// failure is reported through Fail, which names the reader, the file and the line.
-class PatternFileScanner {
- public:
-  // context: the reader's own prefix, e.g. "PowderPattern::ImportPowderPatternXdd() : ".
-  PatternFileScanner(const std::string& fileName, std::string context)
-      : mFileName(fileName), mContext(std::move(context)) {
-    mFile.imbue(std::locale::classic());
-    mFile.open(fileName);
-    if (!mFile.is_open()) throw QuillmarException(mContext + "Error opening file for input:" + fileName);
+// The grid is kept in float radians, and a 2theta becomes a point index by
+// (2theta - first) / step in float, cast to long. A step that is above 0 in
+// degrees can round to 0 there, and a tiny step or a grid far from 0 can put
+// the index of a reflection's 2theta (at most two turns from 0) beyond what a
+// long holds: the stored values must keep every such index well inside it.
+constexpr double kLargestIndex = 0.5 * static_cast<double>(std::numeric_limits<long>::max());
+constexpr double kTwoTurns = 4 * M_PI;
+
+void CheckGrid(const NumberFileScanner& scanner, const double minDegrees, const double stepDegrees) {
+  if (!(stepDegrees > 0)) scanner.Fail("the step " + ShortNumber(stepDegrees) + " is not above 0");
+  const double min = static_cast<float>(minDegrees * kDegToRad);
+  const double step = static_cast<float>(stepDegrees * kDegToRad);
+  if (!((std::fabs(min) + kTwoTurns) / step <= kLargestIndex)) {
+    scanner.Fail("the step " + ShortNumber(stepDegrees) + " is too small for a grid from " +
+                 ShortNumber(minDegrees) + " degrees");
   }
-
-  // While set, lines whose first non-blank character is '!' or '#' are skipped.
-  void SetSkipCommentLines(const bool skip) { mSkipCommentLines = skip; }
-
-  void SkipRestOfLine() { mPosition = mLine.size(); }
-
-  // Skips the rest of the current line, then nbLines whole lines.
-  void SkipLines(const long nbLines) {
-    SkipRestOfLine();
-    for (long i = 0; i < nbLines; ++i) {
-      if (!ReadLine()) Fail("the file ends within its first " + std::to_string(nbLines) + " lines, which are skipped");
-      SkipRestOfLine();
-    }
-  }
-
-  // The next token, or false at the end of the file.
-  bool NextToken(std::string_view& token) {
-    for (;;) {
-      while (mPosition < mLine.size() && IsBlank(mLine[mPosition])) ++mPosition;
-      if (mPosition < mLine.size()) break;
-      if (!ReadLine()) return false;
-    }
-    const std::size_t start = mPosition;
-    while (mPosition < mLine.size() && !IsBlank(mLine[mPosition])) ++mPosition;
-    token = std::string_view(mLine).substr(start, mPosition - start);
-    return true;
-  }
-
-  // describe() names the number in a message, e.g. "intensity 12 of 4501"; it
-  // is called only on failure, so long lists of values build no text.
-  template <class Describe>
-  double ReadNumberFor(const Describe& describe) {
-    std::string_view token;
-    if (!NextToken(token)) Fail("the file ends before " + describe());
-    return NumberFromToken(token, describe);
-  }
-  double ReadNumber(const std::string& what) {
-    return ReadNumberFor([&] { return what; });
-  }
-
-  template <class Describe>
-  double NumberFromToken(const std::string_view token, const Describe& describe) const {
-    double value = 0;
-    if (!ParseFloatToken(token, value)) {
-      constexpr std::size_t kShownLength = 40;
-      Fail("found \"" + std::string(token.substr(0, kShownLength)) + "\" instead of " + describe());
-    }
-    return value;
-  }
-
-  // A count written as a whole number, between 1 and the largest pattern.
-  long ReadPointCount() {
-    const double count = ReadNumber("the number of points");
-    if (count != std::trunc(count)) Fail("the number of points " + ShortNumber(count) + " is not a whole number");
-    if (count < 1) Fail("the number of points " + ShortNumber(count) + " is not above 0");
-    if (count > kMaxPowderPatternPoints) Fail("the file declares more than ten million points");
-    return static_cast<long>(count);
-  }
-
-  // Reads exactly nb numbers; what names them in messages, e.g. "intensity".
-  CrystVector<float> ReadValues(const long nb, const char* what) {
-    CrystVector<float> values(nb);
-    for (long i = 0; i < nb; ++i) {
-      values(i) = static_cast<float>(
-          ReadNumberFor([&] { return std::string(what) + " " + std::to_string(i + 1) + " of " + std::to_string(nb); }));
-    }
-    return values;
-  }
-
-  long LineNumber() const { return mLineNumber; }
-
-  [[noreturn]] void Fail(const std::string& what) const { FailAtLine(mLineNumber, what); }
-  [[noreturn]] void FailAtLine(const long line, const std::string& what) const {
-    const std::string where = line > 0 ? ", line " + std::to_string(line) : std::string();
-    throw QuillmarException(mContext + "Error reading file " + mFileName + where + ": " + what);
-  }
-
- private:
-  bool IsCommentLine() const {
-    const std::size_t first = mLine.find_first_not_of(" \t\r\v\f");
-    return first != std::string::npos && (mLine[first] == '!' || mLine[first] == '#');
-  }
-
-  bool ReadLine() {
-    do {
-      if (!std::getline(mFile, mLine)) {
-        mLine.clear();
-        mPosition = 0;
-        return false;
-      }
-      ++mLineNumber;
-      mPosition = 0;
-    } while (mSkipCommentLines && IsCommentLine());
-    return true;
-  }
-
-  std::ifstream mFile;
-  const std::string mFileName;
-  const std::string mContext;
-  std::string mLine;
-  std::size_t mPosition = 0;
-  long mLineNumber = 0;
-  bool mSkipCommentLines = false;
-};
-
-void CheckStep(const PatternFileScanner& scanner, const double step) {
-  if (!(step > 0)) scanner.Fail("the step " + ShortNumber(step) + " is not above 0");
 }
 
-void CheckHeaderRange(const PatternFileScanner& scanner, const double min, const double step, const double max) {
-  CheckStep(scanner, step);
+void CheckHeaderRange(const NumberFileScanner& scanner, const double min, const double step, const double max) {
+  CheckGrid(scanner, min, step);
   if (!(max > min))
     scanner.Fail("the maximum 2theta " + ShortNumber(max) + " is not above the minimum " + ShortNumber(min));
 }
 
 // count is the header's point count before truncation.
-long CheckedPointCount(const PatternFileScanner& scanner, const double count) {
+long CheckedPointCount(const NumberFileScanner& scanner, const double count) {
   if (!(count <= kMaxPowderPatternPoints)) scanner.Fail("the header gives more than ten million points");
   return static_cast<long>(count);
 }
 
 // trunc((max - min) / step + 1.001): the 0.001 keeps the last point when the
 // division falls just short of a whole number, as it does for most headers.
-long PointCountFromRange(const PatternFileScanner& scanner, const double min, const double step, const double max) {
+long PointCountFromRange(const NumberFileScanner& scanner, const double min, const double step, const double max) {
   CheckHeaderRange(scanner, min, step, max);
   return CheckedPointCount(scanner, (max - min) / step + 1.001);
 }
@@ -193,10 +86,10 @@ ObservedPowderData WithSigmaFromObs(const double minDegrees, const double stepDe
 }
 
 // n intensities, then their n sigmas, as the neutron instruments write them.
-ObservedPowderData ReadIntensitiesThenSigmas(PatternFileScanner& scanner, const long nb, const double minDegrees,
+ObservedPowderData ReadIntensitiesThenSigmas(NumberFileScanner& scanner, const long nb, const double minDegrees,
                                              const double stepDegrees) {
-  CrystVector<float> obs = scanner.ReadValues(nb, "intensity");
-  CrystVector<float> sigma = scanner.ReadValues(nb, "sigma");
+  CrystVector<float> obs = ReadValues(scanner, nb, "intensity");
+  CrystVector<float> sigma = ReadValues(scanner, nb, "sigma");
   return MakeObservedData(minDegrees, stepDegrees, std::move(obs), std::move(sigma));
 }
 
@@ -205,7 +98,7 @@ struct HeaderRange {
 };
 
 // "2theta-min step 2theta-max", the most common header.
-HeaderRange ReadMinStepMax(PatternFileScanner& scanner) {
+HeaderRange ReadMinStepMax(NumberFileScanner& scanner) {
   const double min = scanner.ReadNumber("the minimum 2theta of the header");
   const double step = scanner.ReadNumber("the step of the header");
   const double max = scanner.ReadNumber("the maximum 2theta of the header");
@@ -221,28 +114,31 @@ struct ColumnPoints {
 
 std::string PointName(const std::size_t index) { return "point " + std::to_string(index + 1); }
 
-// Reads "2theta obs [sigma]" groups until the end of the file; a group cut
-// short by the end of the file or by text is an error, not the end of the data.
-ColumnPoints ReadColumnPoints(PatternFileScanner& scanner, const bool withSigma) {
+// Reads lines of "2theta obs [sigma]" points until the end of the file; text,
+// or a line that holds part of a point, is an error, not the end of the data.
+ColumnPoints ReadColumnPoints(NumberFileScanner& scanner, const bool withSigma) {
+  static constexpr const char* kQuantities[] = {"the 2theta", "the intensity", "the sigma"};
+  const std::size_t pointSize = withSigma ? 3 : 2;
   ColumnPoints points;
-  std::string_view token;
-  while (scanner.NextToken(token)) {
-    const std::size_t index = points.twoTheta.size();
-    if (static_cast<long>(index) >= kMaxPowderPatternPoints)
+  std::vector<double> numbers;
+  const auto describe = [&](const std::size_t i) {
+    return std::string(kQuantities[i % pointSize]) + " of " + PointName(points.twoTheta.size() + i / pointSize);
+  };
+  while (scanner.ReadRecordLine(numbers, pointSize, "point", describe)) {
+    if (static_cast<long>(points.twoTheta.size() + numbers.size() / pointSize) > kMaxPowderPatternPoints)
       scanner.Fail("the file holds more than ten million points");
-    const auto ofThisPoint = [index](const char* quantity) {
-      return [index, quantity] { return std::string(quantity) + " of " + PointName(index); };
-    };
-    points.twoTheta.push_back(scanner.NumberFromToken(token, ofThisPoint("the 2theta")));
-    points.line.push_back(scanner.LineNumber());
-    points.obs.push_back(static_cast<float>(scanner.ReadNumberFor(ofThisPoint("the intensity"))));
-    if (withSigma) points.sigma.push_back(static_cast<float>(scanner.ReadNumberFor(ofThisPoint("the sigma"))));
+    for (std::size_t first = 0; first < numbers.size(); first += pointSize) {
+      points.twoTheta.push_back(numbers[first]);
+      points.line.push_back(scanner.LineNumber());
+      points.obs.push_back(static_cast<float>(numbers[first + 1]));
+      if (withSigma) points.sigma.push_back(static_cast<float>(numbers[first + 2]));
+    }
   }
   return points;
 }
 
 // Two points at least, 2theta increasing: what a grid or an interpolation needs.
-void CheckIncreasingPoints(const PatternFileScanner& scanner, const ColumnPoints& points) {
+void CheckIncreasingPoints(const NumberFileScanner& scanner, const ColumnPoints& points) {
   const std::size_t nb = points.twoTheta.size();
   if (nb < 2) scanner.Fail(std::to_string(nb) + " point(s) read, at least two are needed");
   for (std::size_t i = 1; i < nb; ++i) {
@@ -261,11 +157,12 @@ void CheckIncreasingPoints(const PatternFileScanner& scanner, const ColumnPoints
 // A pattern is held on a regular grid from the first to the last 2theta; a point
 // more than half a step off that grid means the file is not what it was taken
 // for (an unskipped header line, an irregular scan, a third column read as 2theta).
-ObservedPowderData PatternFromColumns(const PatternFileScanner& scanner, ColumnPoints&& points) {
+ObservedPowderData PatternFromColumns(const NumberFileScanner& scanner, ColumnPoints&& points) {
   CheckIncreasingPoints(scanner, points);
   const std::size_t nb = points.twoTheta.size();
   const double min = points.twoTheta.front();
   const double step = (points.twoTheta.back() - min) / static_cast<double>(nb - 1);
+  CheckGrid(scanner, min, step);
   for (std::size_t i = 0; i < nb; ++i) {
     const double onGrid = min + static_cast<double>(i) * step;
     if (std::fabs(points.twoTheta[i] - onGrid) > 0.5 * step) {
@@ -284,7 +181,7 @@ ObservedPowderData PatternFromColumns(const PatternFileScanner& scanner, ColumnP
 
 ObservedPowderData ReadColumnPattern(const std::string& fileName, const long nbSkip, const bool withSigma,
                                      const char* context) {
-  PatternFileScanner scanner(fileName, context);
+  NumberFileScanner scanner(fileName, context);
   scanner.SkipLines(std::max(nbSkip, 0L));
   return PatternFromColumns(scanner, ReadColumnPoints(scanner, withSigma));
 }
@@ -292,17 +189,17 @@ ObservedPowderData ReadColumnPattern(const std::string& fileName, const long nbS
 }  // namespace
 
 ObservedPowderData ReadPowderPatternFullprof(const std::string& fileName) {
-  PatternFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternFullprof() : ");
+  NumberFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternFullprof() : ");
   scanner.SetSkipCommentLines(true);
   const auto [min, step, max] = ReadMinStepMax(scanner);
   scanner.SetSkipCommentLines(false);  // once the header starts, only numbers may follow
   scanner.SkipRestOfLine();
   const long nb = PointCountFromRange(scanner, min, step, max);
-  return WithSigmaFromObs(min, step, scanner.ReadValues(nb, "intensity"));
+  return WithSigmaFromObs(min, step, ReadValues(scanner, nb, "intensity"));
 }
 
 ObservedPowderData ReadPowderPatternPSI_DMC(const std::string& fileName) {
-  PatternFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternPSI_DMC() : ");
+  NumberFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternPSI_DMC() : ");
   scanner.SkipLines(2);
   const auto [min, step, max] = ReadMinStepMax(scanner);
   scanner.SkipRestOfLine();
@@ -312,28 +209,28 @@ ObservedPowderData ReadPowderPatternPSI_DMC(const std::string& fileName) {
 }
 
 ObservedPowderData ReadPowderPatternILL_D1AD2B(const std::string& fileName) {
-  PatternFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternILL_D1AD2B() : ");
+  NumberFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternILL_D1AD2B() : ");
   scanner.SkipLines(3);
-  const long nb = scanner.ReadPointCount();
+  const long nb = ReadPointCount(scanner);
   scanner.SkipRestOfLine();
   const double min = scanner.ReadNumber("the minimum 2theta");
   const double step = scanner.ReadNumber("the step");
   scanner.SkipRestOfLine();  // real files carry 2theta-max here
-  CheckStep(scanner, step);
+  CheckGrid(scanner, min, step);
   return ReadIntensitiesThenSigmas(scanner, nb, min, step);
 }
 
 ObservedPowderData ReadPowderPatternXdd(const std::string& fileName) {
-  PatternFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternXdd() : ");
+  NumberFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternXdd() : ");
   scanner.SkipLines(1);
   const auto [min, step, max] = ReadMinStepMax(scanner);
   for (int i = 0; i < 3; ++i) scanner.ReadNumber("the header number " + std::to_string(i + 4));
   const long nb = PointCountFromRange(scanner, min, step, max);
-  return WithSigmaFromObs(min, step, scanner.ReadValues(nb, "intensity"));
+  return WithSigmaFromObs(min, step, ReadValues(scanner, nb, "intensity"));
 }
 
 ObservedPowderData ReadPowderPatternSietronicsCPI(const std::string& fileName) {
-  PatternFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternSietronicsCPI() : ");
+  NumberFileScanner scanner(fileName, "PowderPattern::ImportPowderPatternSietronicsCPI() : ");
   scanner.SkipLines(1);
   const double min = scanner.ReadNumber("the minimum 2theta of the header");
   const double max = scanner.ReadNumber("the maximum 2theta of the header");
@@ -343,7 +240,7 @@ ObservedPowderData ReadPowderPatternSietronicsCPI(const std::string& fileName) {
     if (!scanner.NextToken(word)) scanner.Fail("the file ends without the word \"SCANDATA\" that starts the data");
   } while (word != "SCANDATA");
   const long nb = PointCountFromRange(scanner, min, step, max);
-  return WithSigmaFromObs(min, step, scanner.ReadValues(nb, "intensity"));
+  return WithSigmaFromObs(min, step, ReadValues(scanner, nb, "intensity"));
 }
 
 ObservedPowderData ReadPowderPattern2ThetaObsSigma(const std::string& fileName, const long nbSkip) {
@@ -355,7 +252,7 @@ ObservedPowderData ReadPowderPattern2ThetaObs(const std::string& fileName, const
 }
 
 BackgroundPoints ReadBackgroundPoints(const std::string& fileName) {
-  PatternFileScanner scanner(fileName, "PowderPatternBackground::ImportUserBackground() : ");
+  NumberFileScanner scanner(fileName, "PowderPatternBackground::ImportUserBackground() : ");
   scanner.SetSkipCommentLines(true);
   const ColumnPoints points = ReadColumnPoints(scanner, false);
   CheckIncreasingPoints(scanner, points);
@@ -368,28 +265,6 @@ BackgroundPoints ReadBackgroundPoints(const std::string& fileName) {
     background.intensity(i) = points.obs[i];
   }
   return background;
-}
-
-CrystVector<float> SigmaFromObs(const CrystVector<float>& obs) {
-  CrystVector<float> sigma(obs.GetSize());
-  for (long i = 0; i < obs.GetSize(); ++i) sigma(i) = std::sqrt(std::fabs(obs(i)));
-  return sigma;
-}
-
-CrystVector<float> WeightsFromSigma(const CrystVector<float>& sigma, const float minRelativeSigma) {
-  CrystVector<float> weight(sigma.GetSize());
-  float largest = 0;
-  for (const float s : sigma) largest = std::max(largest, std::fabs(s));
-  if (largest == 0) {
-    weight = 1.0f;
-    return weight;
-  }
-  const float floor = minRelativeSigma * largest;
-  for (long i = 0; i < sigma.GetSize(); ++i) {
-    const float s = std::max(std::fabs(sigma(i)), floor);
-    weight(i) = 1.0f / (s * s);
-  }
-  return weight;
 }
 
 }  // namespace Quillmar

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "diffraction/ObservedWeights.h"
 #include "numeric/CrystVector.h"
 
 namespace Quillmar {
@@ -49,23 +50,17 @@ ObservedPowderData ReadPowderPatternXdd(const std::string& fileName);
 // Sietronics CPI: a title line, "2theta-min 2theta-max step", words up to and
 // including "SCANDATA", the intensities. Sigma is sqrt(|obs|).
 ObservedPowderData ReadPowderPatternSietronicsCPI(const std::string& fileName);
-// Columns "2theta obs sigma" after nbSkip lines. The points must lie on a
-// regular grid (each within half a step of it), in increasing 2theta.
+// Columns "2theta obs sigma" after nbSkip lines; a line holds whole points
+// (blank lines are passed over). The points must lie on a regular grid (each
+// within half a step of it), in increasing 2theta.
 ObservedPowderData ReadPowderPattern2ThetaObsSigma(const std::string& fileName, long nbSkip);
 // Columns "2theta obs" after nbSkip lines, on a regular grid as above.
 // Sigma is sqrt(|obs|).
 ObservedPowderData ReadPowderPattern2ThetaObs(const std::string& fileName, long nbSkip);
-// Pairs "2theta intensity"; lines starting with '!' or '#' are comments. At
-// least two points, in increasing 2theta, none at the same 2theta.
+// Pairs "2theta intensity", whole pairs on a line; lines starting with '!' or
+// '#' are comments. At least two points, in increasing 2theta, none at the
+// same 2theta.
 BackgroundPoints ReadBackgroundPoints(const std::string& fileName);
-
-// sigma(i) = sqrt(|obs(i)|).
-CrystVector<float> SigmaFromObs(const CrystVector<float>& obs);
-// weight(i) = 1 / max(|sigma(i)|, f)^2 with the floor f = minRelativeSigma times
-// the largest |sigma|, so that no point outweighs the noisiest one by more than
-// 1/minRelativeSigma^2. When every sigma is 0 there is nothing to weigh by and
-// every weight is 1. minRelativeSigma must be above 0.
-CrystVector<float> WeightsFromSigma(const CrystVector<float>& sigma, float minRelativeSigma);
 
 }  // namespace Quillmar
 

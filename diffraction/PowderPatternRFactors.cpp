@@ -7,6 +7,8 @@
 #include <cmath>
 #include <iostream>
 
+#include "diffraction/AgreementSums.h"
+#include "diffraction/ObservedWeights.h"
 #include "diffraction/PowderPattern.h"
 
 namespace Quillmar {
@@ -19,8 +21,23 @@ constexpr float kMinRelativeSigma = 0.001f;
 // taken as zero: the components cannot be told apart.
 constexpr float kSingularPivot = 1e-6f;
 
-// sqrt(num / den), and 0 when there is nothing to compare against.
-float RatioRoot(const float num, const float den) { return den > 0 ? std::sqrt(num / den) : 0.0f; }
+// The normal equations of the scales of p components, row(a) giving the values
+// of component a: M(a,b) = sum w c_a c_b and B(a) = sum w c_a (o - g), from
+// sum(x, y, g) = {sum w x (y - g), sum w x^2} over the terms fitted.
+template <class Row, class Sum>
+void FillNormalEquations(CrystMatrix<float>& normal, CrystMatrix<float>& rhs, const long p, const float* obs,
+                         const float* background, const Row& row, const Sum& sum) {
+  for (long a = 0; a < p; ++a) {
+    const ProjectionSums own = sum(row(a), obs, background);
+    normal(a, a) = static_cast<float>(own.Square());
+    rhs(a) = static_cast<float>(own.Cross());
+    for (long b = a + 1; b < p; ++b) {
+      const float coupling = static_cast<float>(sum(row(a), row(b), nullptr).Cross());
+      normal(a, b) = coupling;
+      normal(b, a) = coupling;
+    }
+  }
+}
 
 // Solves the p x p system held augmented in `work` (p rows of p + 1 columns),
 // the solution into x. False, and x untouched, for a singular system.
@@ -54,7 +71,7 @@ long PowderPattern::NbComparablePoint() const {
   nb = std::min(nb, mPowderPatternObsSigma.GetSize());
   nb = std::min(nb, mPowderPatternWeight.GetSize());
   for (long j = 0; j < mPowderPatternComponentRegistry.GetNb(); ++j)
-    nb = std::min(nb, mPowderPatternComponentRegistry.GetObj(j).GetPowderPatternCalc().GetSize());
+    nb = std::min(nb, mPowderPatternComponentRegistry.GetObj(j).GetLastPowderPatternCalc().GetSize());
   return std::max(nb, 0L);
 }
 
@@ -69,8 +86,8 @@ void PowderPattern::UpdateSelectedPoints() const {
   long cursor = 0;  // first point not yet placed in a range or a region
   // Regions are sorted by lower bound, so one pass builds the gaps of their union.
   for (long r = 0; r < nbRegion && cursor < limit; ++r) {
-    const long lo = static_cast<long>(std::floor((mExcludedRegionMin2Theta(r) - m2ThetaMin) / m2ThetaStep));
-    const long hi = static_cast<long>(std::ceil((mExcludedRegionMax2Theta(r) - m2ThetaMin) / m2ThetaStep));
+    const long lo = SaturatedGridIndex(std::floor((double{mExcludedRegionMin2Theta(r)} - m2ThetaMin) / m2ThetaStep));
+    const long hi = SaturatedGridIndex(std::ceil((double{mExcludedRegionMax2Theta(r)} - m2ThetaMin) / m2ThetaStep));
     if (lo > cursor) {
       mSelectedPointRanges(2 * nbRange) = cursor;
       mSelectedPointRanges(2 * nbRange + 1) = std::min(lo, limit);
@@ -90,54 +107,57 @@ void PowderPattern::UpdateSelectedPoints() const {
 
 // ---- R factors -----------------------------------------------------------------
 
-float PowderPattern::R() const { return PointR(false); }
-
-float PowderPattern::Rw() const { return PointR(true); }
-
-float PowderPattern::PointR(const bool weighted) const {
+float PowderPattern::R() const {
   CalcPowderPattern();
+  return RFromPoints(false);
+}
+
+float PowderPattern::Rw() const {
+  CalcPowderPattern();
+  return RFromPoints(true);
+}
+
+float PowderPattern::RFromPoints(const bool weighted) const {
   UpdateSelectedPoints();
   const float* const c = mPowderPatternCalc.GetData();
   const float* const o = mPowderPatternObs.GetData();
-  const float* const w = mPowderPatternWeight.GetData();
-  float num = 0, den = 0;
-  for (long r = 0; r < mNbSelectedPointRange; ++r)
-    for (long i = mSelectedPointRanges(2 * r); i < mSelectedPointRanges(2 * r + 1); ++i) {
-      const float wi = weighted ? w[i] : 1.0f;
-      const float d = c[i] - o[i];
-      num += wi * d * d;
-      den += wi * o[i] * o[i];
-    }
-  return RatioRoot(num, den);
+  const float* const w = weighted ? mPowderPatternWeight.GetData() : nullptr;
+  ResidualSums sums;
+  for (long r = 0; r < mNbSelectedPointRange; ++r) {
+    const long first = mSelectedPointRanges(2 * r), end = mSelectedPointRanges(2 * r + 1);
+    sums += SumResiduals(c + first, o + first, w ? w + first : nullptr, end - first);
+  }
+  return sums.RFactor();
 }
 
 void PowderPattern::SumOverIntervals(const CrystVector<float>& v, float* sums) const {
   const float* const x = v.GetData();
   for (long k = 0; k < mIntegratedPatternMin.GetSize(); ++k) {
-    float sum = 0;
+    double sum = 0;
     for (long i = mIntegratedPatternMin(k); i <= mIntegratedPatternMax(k); ++i) sum += x[i];
-    sums[k] = sum;
+    sums[k] = static_cast<float>(sum);
   }
 }
 
-float PowderPattern::IntegratedR() const { return IntervalR(false); }
-
-float PowderPattern::IntegratedRw() const { return IntervalR(true); }
-
-float PowderPattern::IntervalR(const bool weighted) const {
+float PowderPattern::IntegratedR() const {
   CalcPowderPattern();
   PrepareIntegratedRfactor();
-  const float* const c = mPowderPatternCalc.GetData();
-  float num = 0, den = 0;
-  for (long k = 0; k < mIntegratedPatternMin.GetSize(); ++k) {
-    float calc = 0;
-    for (long i = mIntegratedPatternMin(k); i <= mIntegratedPatternMax(k); ++i) calc += c[i];
-    const float wk = weighted ? mIntegratedWeight(k) : 1.0f;
-    const float d = calc - mIntegratedObs(k);
-    num += wk * d * d;
-    den += wk * mIntegratedObs(k) * mIntegratedObs(k);
-  }
-  return RatioRoot(num, den);
+  return RFromIntervals(false);
+}
+
+float PowderPattern::IntegratedRw() const {
+  CalcPowderPattern();
+  PrepareIntegratedRfactor();
+  return RFromIntervals(true);
+}
+
+float PowderPattern::RFromIntervals(const bool weighted) const {
+  const long nb = mIntegratedPatternMin.GetSize();
+  mIntegratedCalc.Resize(nb);
+  SumOverIntervals(mPowderPatternCalc, mIntegratedCalc.GetData());
+  return SumResiduals(mIntegratedCalc.GetData(), mIntegratedObs.GetData(),
+                      weighted ? mIntegratedWeight.GetData() : nullptr, nb)
+      .RFactor();
 }
 
 // ---- Integration intervals ---------------------------------------------------
@@ -231,6 +251,8 @@ void PowderPattern::CutExcludedRegionsFromIntervals(CrystVector<long>& first, Cr
 
 void PowderPattern::PrepareIntegratedRfactor() const {
   if (!IntegrationIntervalsAreStale()) return;
+  // The intervals are clipped to the points the components have computed.
+  CalcPowderPattern();
   long nb = 0;
   for (long j = 0; j < mPowderPatternComponentRegistry.GetNb(); ++j) {
     const CrystVector<long>* min = nullptr;
@@ -275,12 +297,13 @@ void PowderPattern::PrepareIntegratedRfactor() const {
   const float floor = kMinRelativeSigma * largestSigma;
   mIntegratedWeight.Resize(nbKept);
   for (long i = 0; i < nbKept; ++i) {
-    float variance = 0;
+    double variance = 0;
     for (long p = mIntegratedPatternMin(i); p <= mIntegratedPatternMax(i); ++p) {
-      const float s = largestSigma > 0 ? std::max(std::fabs(mPowderPatternObsSigma(p)), floor) : 1.0f;
+      const double s = largestSigma > 0 ? std::max(std::fabs(mPowderPatternObsSigma(p)), floor) : 1.0f;
       variance += s * s;
     }
-    mIntegratedWeight(i) = 1 / variance;
+    // Sigmas so small that the inverse overflows must not weigh infinitely.
+    mIntegratedWeight(i) = WeightFromVariance(variance);
   }
   mClockIntegratedFactorsPrep.Click();
 }
@@ -300,32 +323,26 @@ long PowderPattern::ListScalableComponents() {
   return p;
 }
 
-// M(a,b) = sum w c_a c_b and B(a) = sum w c_a (o - g) over the selected points,
-// g the background (taken out of the fit, not refitted).
+// The normal equations over the selected points, the background (when there is
+// one) taken out of the observed values rather than refitted.
 void PowderPattern::BuildPointNormalEquations(const bool weighted) {
   UpdateSelectedPoints();
-  const long p = mScalableComponentIndex.GetSize();
-  const float* const o = mPowderPatternObs.GetData();
-  const float* const w = mPowderPatternWeight.GetData();
+  const float* const w = weighted ? mPowderPatternWeight.GetData() : nullptr;
   const bool hasBackground = mPowderPatternBackgroundCalc.GetSize() > 1;
-  const float* const g = mPowderPatternBackgroundCalc.GetData();
-  for (long a = 0; a < p; ++a) {
-    const float* const ca = mPowderPatternComponentRegistry.GetObj(mScalableComponentIndex(a)).GetPowderPatternCalc().GetData();
-    for (long b = a; b < p; ++b) {
-      const float* const cb =
-          mPowderPatternComponentRegistry.GetObj(mScalableComponentIndex(b)).GetPowderPatternCalc().GetData();
-      float m = 0, rhs = 0;
-      for (long r = 0; r < mNbSelectedPointRange; ++r)
-        for (long i = mSelectedPointRanges(2 * r); i < mSelectedPointRanges(2 * r + 1); ++i) {
-          const float wi = weighted ? w[i] : 1.0f;
-          m += wi * ca[i] * cb[i];
-          if (b == a) rhs += wi * ca[i] * (hasBackground ? o[i] - g[i] : o[i]);
-        }
-      mFitScaleFactorM(a, b) = m;
-      mFitScaleFactorM(b, a) = m;
-      if (b == a) mFitScaleFactorB(a) = rhs;
+  const auto row = [this](long a) {
+    return mPowderPatternComponentRegistry.GetObj(mScalableComponentIndex(a)).GetLastPowderPatternCalc().GetData();
+  };
+  const auto sum = [&](const float* x, const float* y, const float* g) {
+    ProjectionSums sums;
+    for (long r = 0; r < mNbSelectedPointRange; ++r) {
+      const long first = mSelectedPointRanges(2 * r), end = mSelectedPointRanges(2 * r + 1);
+      sums += SumProjections(x + first, y + first, g ? g + first : nullptr, w ? w + first : nullptr, end - first);
     }
-  }
+    return sums;
+  };
+  FillNormalEquations(mFitScaleFactorM, mFitScaleFactorB, mScalableComponentIndex.GetSize(),
+                      mPowderPatternObs.GetData(), hasBackground ? mPowderPatternBackgroundCalc.GetData() : nullptr,
+                      row, sum);
 }
 
 // The same over the merged intervals, with each component's interval sums.
@@ -334,26 +351,18 @@ void PowderPattern::BuildIntegratedNormalEquations(const bool weighted) {
   const long nb = mIntegratedPatternMin.GetSize();
   mIntegratedComponentCalc.Resize(p, nb);
   for (long a = 0; a < p; ++a)
-    SumOverIntervals(mPowderPatternComponentRegistry.GetObj(mScalableComponentIndex(a)).GetPowderPatternCalc(),
+    SumOverIntervals(mPowderPatternComponentRegistry.GetObj(mScalableComponentIndex(a)).GetLastPowderPatternCalc(),
                      mIntegratedComponentCalc.GetData() + a * nb);
   const bool hasBackground = mPowderPatternBackgroundCalc.GetSize() > 1;
-  mIntegratedBackground.Resize(nb);
-  if (hasBackground)
+  if (hasBackground) {
+    mIntegratedBackground.Resize(nb);
     SumOverIntervals(mPowderPatternBackgroundCalc, mIntegratedBackground.GetData());
-  else
-    mIntegratedBackground = 0.0f;
-  for (long a = 0; a < p; ++a)
-    for (long b = a; b < p; ++b) {
-      float m = 0, rhs = 0;
-      for (long k = 0; k < nb; ++k) {
-        const float wk = weighted ? mIntegratedWeight(k) : 1.0f;
-        m += wk * mIntegratedComponentCalc(a, k) * mIntegratedComponentCalc(b, k);
-        if (b == a) rhs += wk * mIntegratedComponentCalc(a, k) * (mIntegratedObs(k) - mIntegratedBackground(k));
-      }
-      mFitScaleFactorM(a, b) = m;
-      mFitScaleFactorM(b, a) = m;
-      if (b == a) mFitScaleFactorB(a) = rhs;
-    }
+  }
+  const float* const w = weighted ? mIntegratedWeight.GetData() : nullptr;
+  const auto row = [&](long a) { return mIntegratedComponentCalc.GetData() + a * nb; };
+  const auto sum = [&](const float* x, const float* y, const float* g) { return SumProjections(x, y, g, w, nb); };
+  FillNormalEquations(mFitScaleFactorM, mFitScaleFactorB, p, mIntegratedObs.GetData(),
+                      hasBackground ? mIntegratedBackground.GetData() : nullptr, row, sum);
 }
 
 // Solves the normal equations and moves each scale there, correcting the
@@ -377,11 +386,8 @@ void PowderPattern::ApplyFittedScales() {
     const long j = mScalableComponentIndex(a);
     const float fitted = mFitScaleFactorX(a);
     if (!(fitted > 0) || !std::isfinite(fitted)) continue;
-    const CrystVector<float>& component = mPowderPatternComponentRegistry.GetObj(j).GetPowderPatternCalc();
-    const float* const c = component.GetData();
-    const float change = fitted - mScaleFactor(j);
-    const long nb = std::min(used, component.GetSize());
-    for (long i = 0; i < nb; ++i) calc[i] += change * c[i];
+    const CrystVector<float>& component = mPowderPatternComponentRegistry.GetObj(j).GetLastPowderPatternCalc();
+    AddScaled(calc, component.GetData(), fitted - mScaleFactor(j), std::min(used, component.GetSize()));
     mScaleFactor(j) = fitted;
   }
   mClockScaleFactor.Click();
@@ -439,18 +445,19 @@ const std::string& PowderPattern::GetCostFunctionDescription(const unsigned int 
 
 float PowderPattern::GetCostFunctionValue(const unsigned int id) {
   switch (id) {
+    // Each fit leaves the pattern computed and corrected: R reads it as it is.
     case 0:
       FitScaleFactorForR();
-      return R();
+      return RFromPoints(false);
     case 1:
       FitScaleFactorForRw();
-      return Rw();
+      return RFromPoints(true);
     case 2:
       FitScaleFactorForIntegratedR();
-      return IntegratedR();
+      return RFromIntervals(false);
     case 3:
       FitScaleFactorForIntegratedRw();
-      return IntegratedRw();
+      return RFromIntervals(true);
     default:
       std::cout << "RefinableObj::GetCostFunctionValue(): Not Found !" << std::endl;
       throw 0;

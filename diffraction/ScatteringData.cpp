@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "diffraction/PhaseSums.h"
 #include "diffraction/Radiation.h"
 #include "numeric/FormatVertVector.h"
 #include "refinable/QuillmarException.h"
@@ -152,8 +153,7 @@ void ScatteringData::PrepareHKLArrays() {
   m2PiH.Resize(mNbRefl), m2PiK.Resize(mNbRefl), m2PiL.Resize(mNbRefl);
   mTableH.Resize(mNbRefl), mTableK.Resize(mNbRefl), mTableL.Resize(mNbRefl);
   // The tabulated phases are reduced modulo the table length; reducing each
-  // index once here keeps every product of the hot loop within 32 bits.
-  const auto reduce = [](long index) { return static_cast<int>(((index % 10000) + 10000) % 10000); };
+  // index once here keeps every product of the hot loop small.
   for (long i = 0; i < mNbRefl; ++i) {
     mIntH(i) = static_cast<long>(mH(i));
     mIntK(i) = static_cast<long>(mK(i));
@@ -161,10 +161,12 @@ void ScatteringData::PrepareHKLArrays() {
     m2PiH(i) = mH(i) * kTwoPi;
     m2PiK(i) = mK(i) * kTwoPi;
     m2PiL(i) = mL(i) * kTwoPi;
-    mTableH(i) = reduce(mIntH(i));
-    mTableK(i) = reduce(mIntK(i));
-    mTableL(i) = reduce(mIntL(i));
+    mTableH(i) = ReduceIndexForTables(mIntH(i));
+    mTableK(i) = ReduceIndexForTables(mIntK(i));
+    mTableL(i) = ReduceIndexForTables(mIntL(i));
   }
+  mLargestSinglePrecisionPosition =
+      LargestSinglePrecisionPosition(mTableH.GetData(), mTableK.GetData(), mTableL.GetData(), mNbRefl);
   mNbReflUsed = mNbRefl;
   mClockHkl.Click();
 }

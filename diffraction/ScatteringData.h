@@ -203,12 +203,14 @@ class ScatteringData : virtual public RefinableObj {
 
   // Scratch and caches of the hot path, kept between trials so that a trial
   // allocates nothing: the previous power index, the local power number of each
-  // component, the Miller indices reduced modulo the table length, and the
+  // component, the Miller indices reduced modulo the table length (and how far
+  // the tabulated sums may form their positions in single precision), and the
   // per-reflection factors of the lattice centring and of an inversion centre
   // away from the origin.
   mutable CrystVector<long> mPreviousPowerIndex;
   mutable CrystVector<long> mComponentPower;
-  CrystVector<int> mTableH, mTableK, mTableL;
+  CrystVector<float> mTableH, mTableK, mTableL;
+  long mLargestSinglePrecisionPosition = 0;
   mutable CrystVector<float> mCentringFactor;
   mutable CrystVector<float> mInversionShiftCos, mInversionShiftSin;
   mutable RefinableObjClock mClockSymmetryFactors;

@@ -251,6 +251,12 @@ void ScatteringData::CalcGeomStructFactor(const ScatteringComponentList& compone
   if (shiftedCentre)
     for (int j = 0; j < 3; ++j) origin[j] = record.inversionTranslation[j] * kTwelfth * 0.5f;
 
+  TableIndices tableIndices;
+  tableIndices.h = mTableH.GetData();
+  tableIndices.k = mTableK.GetData();
+  tableIndices.l = mTableL.GetData();
+  tableIndices.largestSinglePrecisionPosition = mLargestSinglePrecisionPosition;
+
   for (int c = 0; c < components.GetNbComponent(); ++c) {
     const long p = powerOfComponent(c);
     if (p < 0) continue;  // a dummy atom scatters nothing
@@ -265,8 +271,7 @@ void ScatteringData::CalcGeomStructFactor(const ScatteringComponentList& compone
         position[j] = op.rotation[3 * j] * component.mX + op.rotation[3 * j + 1] * component.mY +
                       op.rotation[3 * j + 2] * component.mZ + op.translation[j] * kTwelfth - origin[j];
       if (useApproximations) {
-        AddPhaseTermsTabulated(mTableH.GetData(), mTableK.GetData(), mTableL.GetData(), nbUsed,
-                               static_cast<long>(position[0] * kTablePositionScale),
+        AddPhaseTermsTabulated(tableIndices, nbUsed, static_cast<long>(position[0] * kTablePositionScale),
                                static_cast<long>(position[1] * kTablePositionScale),
                                static_cast<long>(position[2] * kTablePositionScale), w, re, im);
       } else {

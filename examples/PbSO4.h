@@ -14,6 +14,7 @@
 #include "crystal/Atom.h"
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
+#include "ExampleSupport.h"
 
 namespace pbso4 {
 
@@ -29,6 +30,12 @@ inline const Site kTrueSites[] = {
     {"O2", "O", 0.181f, 0.25f, 0.543f},  {"O3", "O", 0.085f, 0.026f, 0.806f},
 };
 
+inline std::vector<std::string> SiteNames() {
+  std::vector<std::string> names;
+  for (const Site& site : kTrueSites) names.push_back(site.name);
+  return names;
+}
+
 inline std::unique_ptr<Quillmar::Crystal> MakeCrystal() {
   const float right = static_cast<float>(M_PI / 2);
   auto crystal = std::make_unique<Quillmar::Crystal>(8.480f, 5.398f, 6.958f, right, right, right, "Pnma");
@@ -40,15 +47,6 @@ inline std::unique_ptr<Quillmar::Crystal> MakeCrystal() {
     crystal->AddScatterer(new Quillmar::Atom(site.x, site.y, site.z, site.name, power));
   }
   return crystal;
-}
-
-// Distance in Angstrom from fractional point p to the nearest lattice copy of q.
-inline float CellDistance(const Quillmar::Crystal& crystal, float px, float py, float pz, float qx, float qy,
-                          float qz) {
-  float dx = px - qx, dy = py - qy, dz = pz - qz;
-  dx -= std::round(dx), dy -= std::round(dy), dz -= std::round(dz);
-  crystal.FractionalToCartesian(dx, dy, dz);
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // The distance of each true site to the nearest symmetric copy of a found atom
@@ -69,7 +67,7 @@ inline std::vector<float> DistancesToTrueSites(const Quillmar::Crystal& crystal)
         const CrystMatrix<float> copies =
             crystal.GetSpaceGroup().ListSymmetricPositions(atom.GetX(), atom.GetY(), atom.GetZ());
         for (long c = 0; c < copies.GetNbRows(); ++c)
-          nearest = std::min(nearest, CellDistance(crystal, copies(c, 0) + ox, copies(c, 1) + oy, copies(c, 2) + oz,
+          nearest = std::min(nearest, examples::CellDistance(crystal, copies(c, 0) + ox, copies(c, 1) + oy, copies(c, 2) + oz,
                                                    site.x, site.y, site.z));
       }
       distances.push_back(nearest);

@@ -30,72 +30,12 @@
 #include "optim/MonteCarloObj.h"
 #include "refinable/RandomGenerator.h"
 #include "PbSO4.h"
+#include "PowderExample.h"
 
 using namespace Quillmar;
-using pbso4::kTrueSites;
+using namespace powder_example;
 
 namespace {
-
-constexpr float kDegree = static_cast<float>(M_PI / 180);
-
-// Profile of the simulated pattern and starting profile for the real ones:
-// FWHM^2 = U tan^2(theta) + V tan(theta) + W (radians^2), pseudo-Voigt mixing
-// Eta0 + Eta1 * 2theta.
-struct Profile {
-  float u, v, w, eta0, eta1;
-};
-
-RefinablePar& ParNamed(RefinableObj& object, const std::string& name) {
-  for (long i = 0; i < object.GetNbPar(); ++i)
-    if (object.GetPar(i).GetName() == name) return object.GetPar(i);
-  throw QuillmarException("solve_pbso4_powder: no parameter " + name + " in " + object.GetName());
-}
-
-void SetProfile(PowderPatternDiffraction& phase, const Profile& profile) {
-  ParNamed(phase, "U").SetValue(profile.u);
-  ParNamed(phase, "V").SetValue(profile.v);
-  ParNamed(phase, "W").SetValue(profile.w);
-  ParNamed(phase, "Eta0").SetValue(profile.eta0);
-  ParNamed(phase, "Eta1").SetValue(profile.eta1);
-}
-
-// A pattern holding a background and one phase of `crystal`.
-struct PowderModel {
-  std::unique_ptr<PowderPattern> pattern = std::make_unique<PowderPattern>();
-  PowderPatternBackground* background = new PowderPatternBackground;
-  PowderPatternDiffraction* phase = new PowderPatternDiffraction;
-
-  explicit PowderModel(Crystal& crystal) {
-    pattern->SetName("PbSO4 pattern");
-    phase->SetCrystal(crystal);
-    pattern->AddPowderPatternComponent(*background);
-    pattern->AddPowderPatternComponent(*phase);
-  }
-  void SetBackground(const std::vector<std::pair<float, float>>& points) {
-    CrystVector<float> tth(static_cast<long>(points.size())), intensity(static_cast<long>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      tth(static_cast<long>(i)) = points[i].first * kDegree;
-      intensity(static_cast<long>(i)) = points[i].second;
-    }
-    background->SetInterpolationPoints(tth, intensity);
-  }
-  // A background read off the observed pattern: the low tenth of the points
-  // in each of `nbWindow` windows.
-  void EstimateBackground(int nbWindow) {
-    const CrystVector<float>& obs = pattern->GetPowderPatternObs();
-    const long n = obs.GetSize();
-    std::vector<std::pair<float, float>> points;
-    for (int w = 0; w < nbWindow; ++w) {
-      const long first = n * w / nbWindow, last = n * (w + 1) / nbWindow;
-      std::vector<float> values(obs.GetData() + first, obs.GetData() + last);
-      std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size()) / 10, values.end());
-      const float tth = (pattern->Get2ThetaMin() + pattern->Get2ThetaStep() * (first + last) / 2.0f) / kDegree;
-      points.emplace_back(tth, values[values.size() / 10]);
-    }
-    SetBackground(points);
-  }
-  float Rwp() { return pattern->GetCostFunctionValue(1); }
-};
 
 // The known structure against a real pattern: prints Rwp with a background and
 // a profile set by hand (the best of a few profile widths).
@@ -127,7 +67,7 @@ int main(int argc, char** argv) {
   try {
     // ---- The simulated pattern, and its solution from random atoms ----
     auto crystal = pbso4::MakeCrystal();
-    PowderModel simulated(*crystal);
+    PowderModel simulated(*crystal, "PbSO4 pattern");
     simulated.pattern->SetWavelength("Cu", 0.5f);
     simulated.pattern->SetPowderPatternPar(10 * kDegree, 0.02f * kDegree, 4500);
     simulated.SetBackground({{10, 300}, {40, 200}, {70, 150}, {100, 130}});
@@ -139,7 +79,7 @@ int main(int argc, char** argv) {
     MonteCarloObj optimizer("PbSO4 powder solution");
     optimizer.AddRefinableObj(*crystal);
     optimizer.AddCostFunction(*simulated.pattern, 1, 1.0f);
-    QuillmarSeedRandom(seed);
+    QuillmarSeedRandomForRepeatableRun(seed);
     crystal->RandomizeConfiguration();
     std::cout << "Random start: Rwp = " << simulated.Rwp() << std::endl;
 
@@ -148,25 +88,21 @@ int main(int argc, char** argv) {
     const float rwp = simulated.Rwp();
     std::cout << std::fixed << std::setprecision(4) << std::endl << "Final Rwp = " << rwp << std::endl;
     const std::vector<float> distances = pbso4::DistancesToTrueSites(*crystal);
-    bool solved = rwp < 0.1f;
-    for (std::size_t i = 0; i < distances.size(); ++i) {
-      std::cout << "  " << std::setw(3) << kTrueSites[i].name << ": " << distances[i] << " A from its true site"
-                << std::endl;
-      solved = solved && distances[i] < 0.3f;
-    }
-    std::cout << (solved ? "Solved." : "Not solved.") << std::endl << std::endl;
+    const bool solved = examples::ReportSolution(pbso4::SiteNames(), distances, 0.3f, rwp < 0.1f);
+    examples::SaveSolution(*crystal, "PbSO4-powder-solution");
+    std::cout << std::endl;
 
     // ---- The real round-robin patterns with the known structure ----
     auto known = pbso4::MakeCrystal();
     std::vector<Profile> widths;
     for (float w : {1e-6f, 3e-6f, 1e-5f, 3e-5f, 1e-4f}) widths.push_back({0, 0, w, 0.5f, 0});
 
-    PowderModel xray(*known);
+    PowderModel xray(*known, "PbSO4 pattern");
     xray.pattern->SetWavelength("Cu", 0.5f);
     xray.pattern->ImportPowderPatternFullprof(realData + "/cfml_pbsox.dat");
     CompareWithRealPattern("X-rays (cfml_pbsox.dat, Cu K-alpha1/2)", *known, xray, widths);
 
-    PowderModel neutrons(*known);
+    PowderModel neutrons(*known, "PbSO4 pattern");
     neutrons.pattern->SetRadiationType(RAD_NEUTRON);
     neutrons.pattern->SetWavelength(1.909f);
     neutrons.pattern->ImportPowderPattern2ThetaObsSigma(realData + "/edl_examples_old_D1A_ILL.xye", 1);

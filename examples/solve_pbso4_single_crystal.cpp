@@ -23,7 +23,6 @@
 #include "PbSO4.h"
 
 using namespace Quillmar;
-using pbso4::kTrueSites;
 
 namespace {
 
@@ -45,7 +44,7 @@ void SimulateObservedData(DiffractionDataSingleCrystal& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const unsigned int seed = argc > 1 ? static_cast<unsigned int>(std::strtoul(argv[1], nullptr, 10)) : 1234u;
+  const unsigned int seed = argc > 1 ? static_cast<unsigned int>(std::strtoul(argv[1], nullptr, 10)) : 1u;
   long nbTrial = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000000;
 
   try {
@@ -63,7 +62,7 @@ int main(int argc, char** argv) {
     MonteCarloObj optimizer("PbSO4 single-crystal solution");
     optimizer.AddRefinableObj(crystal);
     optimizer.AddCostFunction(data, 0, 1.0f);
-    QuillmarSeedRandom(seed);
+    QuillmarSeedRandomForRepeatableRun(seed);
     crystal.RandomizeConfiguration();
     std::cout << "Random start: R = " << data.GetCostFunctionValue(0) << std::endl;
 
@@ -72,13 +71,8 @@ int main(int argc, char** argv) {
     const float r = data.GetCostFunctionValue(0);
     std::cout << std::fixed << std::setprecision(4) << std::endl << "Final R = " << r << std::endl;
     const std::vector<float> distances = pbso4::DistancesToTrueSites(crystal);
-    bool solved = r < 0.05f;
-    for (std::size_t i = 0; i < distances.size(); ++i) {
-      std::cout << "  " << std::setw(3) << kTrueSites[i].name << ": " << distances[i] << " A from its true site"
-                << std::endl;
-      solved = solved && distances[i] < 0.2f;
-    }
-    std::cout << (solved ? "Solved." : "Not solved.") << std::endl;
+    const bool solved = examples::ReportSolution(pbso4::SiteNames(), distances, 0.2f, r < 0.05f);
+    examples::SaveSolution(crystal, "PbSO4-single-crystal-solution");
     return solved ? 0 : 1;
   } catch (const QuillmarException&) {
     return 2;

@@ -1,7 +1,14 @@
 #include "optim/Chronometer.h"
 
+#include <atomic>
 #include <iomanip>
 #include <iostream>
+
+namespace {
+std::atomic<Chronometer::ElapsedTimeSource> gTestTimeSource{nullptr};
+}  // namespace
+
+void Chronometer::ReplaceElapsedTimeSourceForTests(ElapsedTimeSource source) { gTestTimeSource.store(source); }
 
 void Chronometer::Start() {
   mStartClock = std::clock();
@@ -11,6 +18,7 @@ void Chronometer::Start() {
 }
 
 double Chronometer::Seconds() {
+  if (const ElapsedTimeSource source = gTestTimeSource.load(std::memory_order_relaxed)) return source();
   mStopClock = std::clock();
   mStopTime = std::time(nullptr);
   const double wallSeconds = std::difftime(mStopTime, mStartTime);

@@ -17,6 +17,11 @@ class Chronometer {
   // line; the notation and precision of the stream are left as they were.
   void Print();
 
+  // For tests of what depends on the time a run takes (the periodic saves):
+  // until it is given null, every Seconds() returns what `source` returns.
+  using ElapsedTimeSource = double (*)();
+  static void ReplaceElapsedTimeSourceForTests(ElapsedTimeSource source);
+
  private:
   std::clock_t mStartClock = 0;
   std::clock_t mStopClock = 0;

@@ -133,15 +133,25 @@ bool BestConfigSaveIsDue(int saveChoice, double seconds, long previousSaveSecond
   }
 }
 
+std::string SafeFileNamePart(const std::string& name) {
+  std::string safe = name;
+  for (char& c : safe)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '_';
+  if (!safe.empty() && safe[0] == '.') safe[0] = '_';
+  return safe;
+}
+
 std::string BestConfigFileName(const std::string& optimizerName, float cost) {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
   char stamp[41];
-  std::strftime(stamp, sizeof(stamp), "%Y-%m-%d_%H-%M-%S", &utc);
-  char costText[64];
-  std::snprintf(costText, sizeof(costText), "-Cost-%f", cost);
-  return optimizerName + stamp + costText + ".xml";
+  if (std::strftime(stamp, sizeof(stamp), "%Y-%m-%d_%H-%M-%S", &utc) == 0) stamp[0] = '\0';
+  // %f of a large cost has as many digits as the number: sized by a first pass.
+  const double value = cost;
+  std::string costText(static_cast<std::size_t>(std::snprintf(nullptr, 0, "-Cost-%f", value)), '\0');
+  std::snprintf(costText.data(), costText.size() + 1, "-Cost-%f", value);
+  return SafeFileNamePart(optimizerName) + stamp + costText + ".xml";
 }
 
 void SetBestConfigSaveHook(BestConfigSaveFunction hook) { gBestConfigSaveHook.store(hook); }

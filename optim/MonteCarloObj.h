@@ -46,9 +46,13 @@ float SmartTemperingAmplitude(float amplitude, long acceptedPerMille, float minV
 // trial with `moveCode`, `seconds` into the run, the previous save having been
 // at `previousSaveSeconds`.
 bool BestConfigSaveIsDue(int saveChoice, double seconds, long previousSaveSeconds, int moveCode);
-// The optimiser's name, the UTC time as %Y-%m-%d_%H-%M-%S, "-Cost-" with the
-// cost in %f, and ".xml".
+// The optimiser's name made safe as a file name, the UTC time as
+// %Y-%m-%d_%H-%M-%S, "-Cost-" with the cost in %f, and ".xml".
 std::string BestConfigFileName(const std::string& optimizerName, float cost);
+// A name (loaded from a document, typed by a user) as part of a file name in the
+// working folder: every '/', '\\', control character and a leading '.' become
+// '_', so that it can name no other folder and no hidden file.
+std::string SafeFileNamePart(const std::string& name);
 // The whole-document save of a run's best configuration is written by the
 // persistence layer, which installs this hook; with none installed a run saves
 // nothing. The hook receives the file name and may throw.

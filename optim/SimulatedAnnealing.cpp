@@ -25,6 +25,8 @@ struct MonteCarloObj::AnnealingRun {
   long nbAcceptedSinceReport = 0;
   long nbAcceptedSinceScheduleUpdate = 0;
   long nbTrialSinceBest = 0;
+  // Trials of every attempt so far: restarts share the trials asked for.
+  long nbTrialDone = 0;
 };
 
 void MonteCarloObj::RunSimulatedAnnealing(long& nbSteps, long nbTrial, bool silent, float finalCost) {
@@ -37,18 +39,20 @@ void MonteCarloObj::RunSimulatedAnnealing(long& nbSteps, long nbTrial, bool sile
   mReserveParSetIndex = mRefParList.CreateRefParSet(kReserveParSetName);
   AnnealingRun run;
   BeginAnnealingAttempt(run);
-  while (mCurrentTrial <= nbTrial) {
+  while (run.nbTrialDone < nbTrial) {
     if (mCurrentTrial % kTrialsPerScheduleUpdate == 1) UpdateAnnealingSchedules(run, nbTrial);
     const int moveCode = AnnealingTrial(run, silent);
     if (mCurrentTrial % kTrialsPerProgressReport == 0) ReportAnnealingProgress(run, silent);
     ++mCurrentTrial;
+    ++run.nbTrialDone;
     --nbSteps;
     if (mBestCost < finalCost || mStopRequested) {
       if (!silent) std::cout << std::endl << std::endl << "Refinement Stopped." << std::endl;
       break;
     }
     if (mMaxNbTrialSinceBest > 0 && run.nbTrialSinceBest > mMaxNbTrialSinceBest) GoBackToBestConfig(run, silent);
-    if (mNbTrialRetry > 0 && mCurrentCost > mMinCostRetry && mCurrentTrial > mNbTrialRetry) {
+    if (mNbTrialRetry > 0 && mCurrentCost > mMinCostRetry && mCurrentTrial > mNbTrialRetry &&
+        run.nbTrialDone < nbTrial) {
       if (!silent)
         std::cout << mCurrentTrial << " trials done and still above" << mMinCostRetry << "Randomizing and restarting"
                   << std::endl;

@@ -44,6 +44,11 @@ bool SeedRandomFromClockOnFirstRandomStart() {
   return true;
 }
 
+void QuillmarSeedRandomForRepeatableRun(unsigned int seed) {
+  SeedRandomFromClockOnFirstRandomStart();
+  QuillmarSeedRandom(seed);
+}
+
 void ReplaceRandomDrawSourceForTests(RandomDrawSource source) { gTestDrawSource.store(source); }
 
 void RestoreRandomDrawSource() { gTestDrawSource.store(nullptr); }

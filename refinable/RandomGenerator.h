@@ -24,6 +24,11 @@ void QuillmarSeedRandomFromClock();
 // Returns true (and seeds) only for the first caller.
 bool SeedRandomFromClockOnFirstRandomStart();
 
+// A run that a user can repeat: spends the one-off clock seeding of the first
+// random start, then seeds with `seed`, so that the clock never overrides it.
+// (A Monte-Carlo optimiser built afterwards still seeds from the clock.)
+void QuillmarSeedRandomForRepeatableRun(unsigned int seed);
+
 // For tests of the rules that draw (the Metropolis test, exchanges of worlds):
 // until RestoreRandomDrawSource(), every QuillmarRand() returns what `source`
 // returns (it must stay within 0 .. QUILLMAR_RAND_MAX) and the recurrence

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, what Sarvel needs to build and test.
+# Installs, from Debian's packages, what Sarvel needs to build and test (the
+# CIF parser python3-gemmi reads back the CIF texts in the tests).
 set -euo pipefail
-packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libsymspg-dev libgl-dev libglu1-mesa-dev libosmesa6-dev)
+packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libsymspg-dev libgl-dev libglu1-mesa-dev libosmesa6-dev
+          python3-gemmi)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

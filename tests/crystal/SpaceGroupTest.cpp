@@ -155,6 +155,19 @@ TEST_F(SpaceGroupTest, InversionCentreFlags) {
   EXPECT_TRUE(acentric.IsInversionCenterAtOrigin());
 }
 
+TEST_F(SpaceGroupTest, OriginChoicesAndOldGlideLettersOfOtherAxes) {
+  // Origin choice 1 of Pncb has its inversion centre off the origin, choice 2 on it.
+  const SpaceGroup choice1 = Group("Pncb:1");
+  EXPECT_EQ(choice1.GetSpaceGroupNumber(), 50);
+  EXPECT_FALSE(choice1.IsInversionCenterAtOrigin());
+  EXPECT_TRUE(Group("Pncb:2").IsInversionCenterAtOrigin());
+  // Bma2 is Bme2: B-centred, 4 operations.
+  const SpaceGroup bma2 = Group("Bma2");
+  EXPECT_EQ(bma2.GetSpaceGroupNumber(), 39);
+  EXPECT_EQ(bma2.GetNbLatticeTranslations(), 2);
+  EXPECT_EQ(bma2.CountSymmetricPositions(), 8);
+}
+
 TEST_F(SpaceGroupTest, UniqueAxis) {
   const struct {
     const char* symbol;

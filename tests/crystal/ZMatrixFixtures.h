@@ -6,6 +6,7 @@
 // each atom from three earlier ones), to check the molecule's own against.
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
 #include "crystal/ZScatterer.h"
+#include "tests/diffraction/DiffractionFixtures.h"
 
 namespace fixture {
 
@@ -89,17 +91,32 @@ inline Quillmar::ZScatterer& AddMolecule(Quillmar::Crystal& crystal, const std::
                                          const std::string& name, float x, float y, float z, float phi = 0,
                                          float chi = 0, float psi = 0) {
   auto* molecule = new Quillmar::ZScatterer(name, crystal, x, y, z, phi, chi, psi);
-  std::ostringstream sink;
-  std::streambuf* const previous = std::cout.rdbuf(sink.rdbuf());
-  for (std::size_t k = 0; k < records.size(); ++k) {
-    const ZRecord& r = records[k];
-    molecule->AddAtom(r.symbol + std::to_string(k + 1), PowerOf(crystal, r.symbol), r.bond,
-                      static_cast<float>(r.length), r.angle, static_cast<float>(r.bondAngle * kDegreeToRadian),
-                      r.dihedral, static_cast<float>(r.dihedralAngle * kDegreeToRadian), 1);
-  }
-  std::cout.rdbuf(previous);
+  Quietly([&] {
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      const ZRecord& r = records[k];
+      molecule->AddAtom(r.symbol + std::to_string(k + 1), PowerOf(crystal, r.symbol), r.bond,
+                        static_cast<float>(r.length), r.angle, static_cast<float>(r.bondAngle * kDegreeToRadian),
+                        r.dihedral, static_cast<float>(r.dihedralAngle * kDegreeToRadian), 1);
+    }
+  });
   crystal.AddScatterer(molecule);
   return *molecule;
+}
+
+// A chain of nbAtom atoms, carbons with an oxygen or a nitrogen now and then,
+// in a P 21/c cell without the occupancy correction: an organic molecule for
+// the benchmarks and the allocation test.
+inline std::unique_ptr<Quillmar::Crystal> MakeMoleculeCrystal(int nbAtom) {
+  std::unique_ptr<Quillmar::Crystal> crystal;
+  Quietly([&] { crystal = std::make_unique<Quillmar::Crystal>(12.1f, 8.3f, 15.2f, 1.5707964f, 1.75f, 1.5707964f, "P 21/c"); });
+  crystal->SetDynamicalOccupancyCorrection(0);
+  std::vector<ZRecord> records = CarbonChain(nbAtom);
+  for (int k = 0; k < nbAtom; ++k) {
+    if (k % 7 == 3) records[k].symbol = "O";
+    if (k % 11 == 5) records[k].symbol = "N";
+  }
+  AddMolecule(*crystal, records, "Chain", 0.23f, 0.31f, 0.17f, 0.4f, 1.2f, 2.1f);
+  return crystal;
 }
 
 struct Point {

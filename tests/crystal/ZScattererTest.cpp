@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "refinable/RandomGenerator.h"
 #include "tests/crystal/ZMatrixFixtures.h"
 #include "tests/diffraction/DiffractionFixtures.h"
+#include "tests/refinable/FakeWindows.h"
 #include "tests/support/TestPaths.h"
 
 using namespace Quillmar;
@@ -428,6 +430,34 @@ TEST_F(MoleculeInCrystal, NothingChangedRebuildsNothing) {
   molecule.SetPsi(1);
   molecule.GetXCoord();
   EXPECT_TRUE(molecule.GetClockCoordinates() > coordinates);
+}
+
+TEST_F(MoleculeInCrystal, PovRayTextIsOneCommentLine) {
+  ZScatterer& molecule = Molecule(fixture::CarbonChain(3));
+  for (bool onlyIndependentAtoms : {true, false}) {
+    std::ostringstream os;
+    molecule.BuildPovScene(os, onlyIndependentAtoms);
+    EXPECT_EQ(os.str(), "// Description of ZScatterer :M\n");
+  }
+}
+
+TEST_F(MoleculeInCrystal, ZAtomRowsComeFromTheWindowFactory) {
+  ZScatterer& molecule = Molecule(fixture::CarbonChain(2));
+  EXPECT_EQ(molecule.GetZAtom(0).WXCreate(nullptr), nullptr);  // no window library
+  {
+    fake::ScopedFactory windows;
+    molecule.GetZAtomRegistry().WXCreate(nullptr);
+    Add(molecule, "O3", Power("O"), 1, 1.2f, 0, 2.0f, 0, 0);
+    EXPECT_NE(molecule.GetZAtom(2).WXGet(), nullptr);
+    crystal->RemoveScatterer(&molecule);
+    const std::vector<std::string> expected = {
+        "create registry List of ZAtoms", "create row C1", "add to registry List of ZAtoms: row C1",
+        "create row C2", "add to registry List of ZAtoms: row C2", "create row O3",
+        "add to registry List of ZAtoms: row O3", "remove from registry List of ZAtoms: row C1",
+        "remove from registry List of ZAtoms: row C2", "remove from registry List of ZAtoms: row O3",
+        "destroy registry List of ZAtoms"};
+    EXPECT_EQ(windows.factory.log, expected);
+  }
 }
 
 // ---- Refused input ------------------------------------------------------------------------

@@ -54,12 +54,7 @@ TEST_P(AtomStructureFactors, AgreeWithTheDirectSum) {
 
   fixture::TestScatteringData data;
   data.SetCrystal(*crystal);
-  if (c.radiationType == Quillmar::RAD_NEUTRON) {
-    data.GetRadiation().SetRadiationType(Quillmar::RAD_NEUTRON);
-    data.GetRadiation().SetWavelength(1.5f);
-  } else {
-    data.GetRadiation().SetWavelength("Cu", 0.5f);
-  }
+  fixture::UseNeutronsOrCopperTube(data, c.radiationType);
   fixture::SetHKLBox(data, 4);
   fixture::Quietly([&] { data.BeginOptimization(c.approximations); data.GetFhklCalcSq(); });
   const float wavelength = data.GetRadiation().GetWavelength()(0);

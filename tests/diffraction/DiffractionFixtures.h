@@ -125,6 +125,16 @@ inline std::unique_ptr<Quillmar::Crystal> MakeCrystal(float a, float b, float c,
   return crystal;
 }
 
+// Neutrons of 1.5 A, or the X-rays of a copper tube.
+inline void UseNeutronsOrCopperTube(TestScatteringData& data, int radiationType) {
+  if (radiationType == Quillmar::RAD_NEUTRON) {
+    data.GetRadiation().SetRadiationType(Quillmar::RAD_NEUTRON);
+    data.GetRadiation().SetWavelength(1.5f);
+  } else {
+    data.GetRadiation().SetWavelength("Cu", 0.5f);
+  }
+}
+
 // Every (h, k, l) with |h|, |k|, |l| <= n but (0, 0, 0), in a fixed order.
 inline void SetHKLBox(Quillmar::ScatteringData& data, int n) {
   const long count = (2 * n + 1) * (2 * n + 1) * (2 * n + 1) - 1;

@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
+#include <vector>
 
 #include "diffraction/Radiation.h"
 #include "refinable/QuillmarException.h"
+#include "tests/diffraction/PowderDirectSum.h"
 #include "tests/diffraction/PowderPhaseFixtures.h"
 
 namespace {
@@ -254,6 +257,87 @@ TEST_F(Phase, TubeDoubletSplitsEachPeak) {
   EXPECT_GE(checked, 3);
 }
 
+// ---- Every line at its own corrected position ----------------------------------------
+
+struct PlacementCase {
+  const char* what;
+  bool tube;
+  float zeroInSteps, displacement, transparency;  // the zero shift in grid steps, the others in radians
+  bool approximations;
+  float tthMin = 20;  // degrees, 4000 points of 0.02 degrees
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.what; }
+
+class LinePlacement : public Phase, public testing::WithParamInterface<PlacementCase> {};
+
+// Gaussian lines about five steps wide, so that a line drawn a fraction of a
+// step off shows: against the sum of every line at its exact corrected 2theta.
+TEST_P(LinePlacement, AgreesWithTheDirectSum) {
+  const PlacementCase& c = GetParam();
+  PowderSetup setup(*crystal, c.tthMin, 0.02f, 4000);
+  Quillmar::PowderPattern& pattern = *setup.pattern;
+  PowderPatternDiffraction& phase = *setup.phase;
+  if (c.tube) pattern.SetWavelength("Cu", 0.5f);
+  SetProfile(phase, 0, 1e-6f, 0, 3e-6f);  // FWHM 0.10 to 0.11 degrees
+  Par(pattern, "2Theta0").SetValue(c.zeroInSteps * pattern.Get2ThetaStep());
+  Par(pattern, "2ThetaDispl").SetValue(c.displacement);
+  Par(pattern, "2ThetaTransp").SetValue(c.transparency);
+  Quietly([&] { phase.BeginOptimization(c.approximations); });
+  const CrystVector<float>& calc = setup.Calc();
+
+  const Quillmar::Radiation& radiation = pattern.GetRadiation();
+  const fixture::DirectSpectrum spectrum{c.tube, radiation.GetWavelength()(0), radiation.GetXRayTubeDeltaLambda(),
+                                         radiation.GetXRayTubeAlpha2Alpha1Ratio()};
+  const fixture::DirectCorrections corrections{pattern.Get2ThetaZero(), pattern.Get2ThetaDisplacement(),
+                                               pattern.Get2ThetaTransparency()};
+  std::vector<fixture::DirectReflection> reflections;
+  for (long r = 0; r < phase.GetNbReflBelowMaxSinThetaOvLambda(); ++r) {
+    const double h = phase.GetH()(r), k = phase.GetK()(r), l = phase.GetL()(r);
+    const double theta = std::asin(spectrum.wavelength * std::sqrt(h * h + k * k + l * l) / (2 * double{5.64f}));
+    reflections.push_back({theta, phase.GetIhkl()(r)});
+  }
+  ASSERT_GT(reflections.size(), 10u);
+  const fixture::DirectProfile gauss{0, 1e-6f, 0, 3e-6f};
+  const std::vector<double> reference =
+      fixture::DirectPowderSum({pattern.Get2ThetaMin(), pattern.Get2ThetaStep(), static_cast<long>(pattern.GetNbPoint())},
+                               corrections, spectrum, gauss, reflections);
+  EXPECT_LT(fixture::DirectRwp(calc, reference), 1e-3) << c.what;
+  phase.EndOptimization();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corrections, LinePlacement,
+    testing::Values(PlacementCase{"one line, zero shift of a third of a step", false, 1 / 3.0f, 0, 0, false},
+                    PlacementCase{"tube, no correction", true, 0, 0, 0, false},
+                    PlacementCase{"tube, zero shift of a third of a step", true, 1 / 3.0f, 0, 0, false},
+                    PlacementCase{"tube, zero shift of minus a third of a step", true, -1 / 3.0f, 0, 0, false},
+                    PlacementCase{"tube, displacement and transparency", true, 0, 1.3e-4f, -2.1e-4f, false},
+                    PlacementCase{"tube, all three, half window", true, 0.4f, -1e-4f, 1.5e-4f, true},
+                    PlacementCase{"tube, 80 to 160 degrees", true, 0, 0, 0, false, 80}));
+
+// A zero shift smaller than the grid step still moves every peak by itself.
+TEST_F(Phase, AZeroShiftOfAThirdOfAStepMovesEveryPeak) {
+  PowderSetup setup(*crystal, 20, 0.02f, 4000);
+  PowderPatternDiffraction& phase = *setup.phase;
+  SetProfile(phase, 0, 0, 0, 3e-6f);
+  const float shift = setup.pattern->Get2ThetaStep() / 3;
+  setup.Calc();
+  long checked = 0;
+  for (long r = 0; r < phase.GetNbRefl(); ++r) {
+    if (phase.GetIhkl()(r) < 1e-3 * phase.GetIhkl().Max()) continue;
+    const double tth = 2 * phase.GetTheta()(r) / kDegree;
+    Par(*setup.pattern, "2Theta0").SetValue(0);
+    const Peak unshifted = Integrate(setup, tth - 0.5, tth + 0.5);
+    Par(*setup.pattern, "2Theta0").SetValue(shift);
+    const Peak shifted = Integrate(setup, tth - 0.5, tth + 0.5);
+    EXPECT_NEAR(shifted.centre - unshifted.centre, shift, 0.01 * shift) << r;
+    EXPECT_NEAR(shifted.area, unshifted.area, 1e-4 * unshifted.area) << r;
+    ++checked;
+  }
+  EXPECT_GE(checked, 8);
+}
+
 // (100), (010), (001) of an orthorhombic cell about 6.2e-5 rad apart in theta:
 // the first two make one group drawn with the first one's row, the third,
 // beyond 1e-4 of the first, a group of its own.
@@ -291,6 +375,9 @@ TEST_F(Phase, WindowsAreClippedAtBothEnds) {
   PowderSetup full(*crystal, 24, 0.01f, 3000);   // 24 to 54 degrees
   PowderSetup late(*crystal, 27, 0.01f, 2700);   // 27 to 54: (111) at 27.36 is cut
   PowderSetup early(*crystal, 24, 0.01f, 2050);  // 24 to 44.5: (220) at 45.5 cut, (311) at 53.9 beyond
+  // Peaks are sampled at the grid's own positions: the late grid starts on a
+  // point of the full one, not 2.7e-8 rad away from it as 27 degrees would.
+  late.pattern->SetPowderPatternPar(full.TwoTheta(300), full.pattern->Get2ThetaStep(), 2700);
   for (PowderSetup* s : {&full, &late, &early}) {
     SetProfile(*s->phase, 2, 0, 0, 3e-5f);  // constant width: one window for all three grids
     SetList(*s->phase, {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}});
@@ -361,6 +448,33 @@ TEST_F(Phase, BraggLimitsSpanTwoWidthsEachSide) {
   }
 }
 
+// With a tube the interval reaches from K-alpha1 - 2 FWHM to K-alpha2 + 2 FWHM,
+// each line placed by Bragg's law at its own wavelength: at high angles the
+// K-alpha2 line lies further from the mean position than two widths.
+TEST_F(Phase, BraggLimitsOfATubeHoldBothLines) {
+  PowderSetup setup(*crystal, 80, 0.01f, 8000);  // 80 to 160 degrees
+  setup.pattern->SetWavelength("Cu", 0.5f);
+  SetProfile(*setup.phase, 2, 0, 0, 1e-7f);  // FWHM 0.018 degree
+  const CrystVector<long>*min = nullptr, *max = nullptr;
+  Quietly([&] { setup.phase->GetBraggLimits(min, max); });
+  const Quillmar::Radiation& radiation = setup.pattern->GetRadiation();
+  const double mean = radiation.GetWavelength()(0), ratio = radiation.GetXRayTubeAlpha2Alpha1Ratio();
+  const double alpha1 = mean - radiation.GetXRayTubeDeltaLambda() * ratio / (1 + ratio);
+  const double alpha2 = alpha1 + radiation.GetXRayTubeDeltaLambda();
+  const float h = std::sqrt(1e-7f);
+  long outsideTheMeanInterval = 0;
+  for (long r = 0; r < setup.phase->GetNbRefl(); ++r) {
+    const double sine = std::sin(double{setup.phase->GetTheta()(r)});
+    if (alpha2 / mean * sine >= 1) continue;
+    const float tth1 = static_cast<float>(2 * std::asin(alpha1 / mean * sine));
+    const float tth2 = static_cast<float>(2 * std::asin(alpha2 / mean * sine));
+    EXPECT_EQ((*min)(r), setup.pattern->Get2ThetaCorrPixel(tth1 - 2 * h)) << r;
+    EXPECT_EQ((*max)(r), setup.pattern->Get2ThetaCorrPixel(tth2 + 2 * h)) << r;
+    outsideTheMeanInterval += tth2 > 2 * setup.phase->GetTheta()(r) + 2 * h;
+  }
+  EXPECT_GT(outsideTheMeanInterval, 5);
+}
+
 TEST_F(Phase, AnEmptyGridGivesAnEmptyPattern) {
   PowderSetup setup(*crystal, 20, 0.02f, 4000);
   setup.Calc();
@@ -402,6 +516,7 @@ struct Settings {
   float deltaLambda = 0;  // 0: the tube's own
   float tthMax = 70;
   int texturePhases = 0;
+  float zeroShift = 0;
 };
 
 class PhaseCaches : public Phase {
@@ -418,6 +533,7 @@ class PhaseCaches : public Phase {
     radiation.GetWavelengthTypeOption().SetChoice(s.spectrum);
     setup.pattern->SetRadiationType(s.radiationType);
     setup.pattern->SetPowderPatternPar(20 * kDegree, 0.01f * kDegree, static_cast<long>((s.tthMax - 20) / 0.01f));
+    Par(*setup.pattern, "2Theta0").SetValue(s.zeroShift);
     for (int p = 0; p < s.texturePhases; ++p)
       Quietly([&] { setup.phase->GetTexture().AddPhase(0.5f, 0.6f, 1, 1, 0); });
   }
@@ -456,6 +572,7 @@ TEST_F(PhaseCaches, EachInputChangedAloneGivesTheFreshResult) {
     s.spectrum = 1;
     setup.pattern->SetWavelength("Cu", 0.5f);
   });
+  step("zero shift", [&] { Par(*setup.pattern, "2Theta0").SetValue(s.zeroShift = 0.01f * kDegree / 3); });
   step("ratio", [&] { radiation.GetXRayTubeAlpha2Alpha1Ratio() = s.ratio = 0.3f; });
   step("wavelength difference", [&] { radiation.GetXRayTubeDeltaLambda() = s.deltaLambda = 0.01f; });
   step("one line", [&] {
@@ -472,7 +589,7 @@ TEST_F(PhaseCaches, EachInputChangedAloneGivesTheFreshResult) {
   });
 }
 
-// Back to monochromatic by the option alone, the spectrum the mend covers:
+// Back to monochromatic by the spectrum option alone:
 // the placements of the lines must follow without any other clock moving.
 TEST_F(PhaseCaches, SpectrumOptionAloneChangesThePattern) {
   PowderSetup setup(*crystal, 20, 0.01f, 5000);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "diffraction/PowderPatternFiles.h"
 #include "refinable/QuillmarException.h"
+#include "tests/support/FailureMessage.h"
 #include "tests/support/TestPaths.h"
 
 using namespace Quillmar;
@@ -47,23 +49,6 @@ const NamedReader kBackground{"Background",
 std::string WriteFile(const std::string& name, const std::string& text) {
   std::ofstream(name, std::ios::binary) << text;
   return name;
-}
-
-// Runs a read that must fail and returns the message the exception printed.
-std::string FailureMessage(const std::function<void()>& read) {
-  testing::internal::CaptureStdout();
-  bool refused = false;
-  try {
-    read();
-  } catch (const QuillmarException&) {
-    refused = true;
-  }
-  const std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(refused) << "the read returned instead of raising QuillmarException";
-  const std::string marker = "  Message: ";
-  const std::size_t start = printed.find(marker);
-  if (start == std::string::npos) return printed;
-  return printed.substr(start + marker.size(), printed.find('\n', start) - start - marker.size());
 }
 
 double LastTwoThetaDegrees(const ObservedPowderData& data) {
@@ -213,6 +198,14 @@ TEST(PowderPatternFiles, ColumnFileWithoutFinalLineBreakCountsItsLastLine) {
   EXPECT_FLOAT_EQ(skipped.sigma(1), 6);
 }
 
+TEST(PowderPatternFiles, ColumnLinesMayHoldSeveralWholePoints) {
+  const ObservedPowderData data =
+      ReadPowderPattern2ThetaObs(WriteFile("pairs.xy", "10.00 100 10.02 121\n\n10.04 144\n"), 0);
+  ASSERT_EQ(data.obs.GetSize(), 3);
+  EXPECT_FLOAT_EQ(data.obs(1), 121);
+  EXPECT_FLOAT_EQ(data.obs(2), 144);
+}
+
 TEST(PowderPatternFiles, VeryLongHeaderLinesAreReadWhole) {
   const std::string longTitle(5000, 'x');
   const ObservedPowderData data = ReadPowderPatternPSI_DMC(
@@ -248,6 +241,27 @@ TEST(PowderPatternFiles, WeightsFloorSigmaAtTheGivenFractionOfTheLargest) {
   for (long i = 0; i < 3; ++i) EXPECT_EQ(allZero(i), 1.0f);
 
   EXPECT_EQ(WeightsFromSigma(CrystVector<float>(), 0.001f).GetSize(), 0);
+}
+
+TEST(PowderPatternFiles, WeightsStayFiniteForSigmasNearTheSmallestFloats) {
+  // Sigmas in units that make them tiny: the floor and its square underflow in
+  // float, and the largest float is the largest weight a point can get.
+  for (const float largest : {1e-19f, 1e-30f, 1e-40f, 1e-45f}) {
+    SCOPED_TRACE(largest);
+    CrystVector<float> sigma(3);
+    sigma(0) = 0;
+    sigma(1) = largest / 2;
+    sigma(2) = largest;
+    const CrystVector<float> weight = WeightsFromSigma(sigma, 0.001f);
+    for (const float w : weight) EXPECT_TRUE(std::isfinite(w) && w > 0) << w;
+    EXPECT_LE(weight(2), weight(1));
+  }
+  CrystVector<float> sigma(2);
+  sigma(0) = 1e-20f;
+  sigma(1) = 1;
+  EXPECT_FLOAT_EQ(WeightsFromSigma(sigma, 0.001f)(0), 1e6f) << "floored at 0.001 of the largest";
+  EXPECT_EQ(WeightFromVariance(0), FLT_MAX);
+  EXPECT_FLOAT_EQ(WeightFromVariance(4), 0.25f);
 }
 
 TEST(PowderPatternFiles, SigmaIsTheRootOfTheAbsoluteObservedValue) {
@@ -304,6 +318,12 @@ TEST(PowderPatternFiles, BadFilesAreRefusedNamingFileLineAndFault) {
        ", line 4: the file declares more than ten million points"},
       {"count is text", kILL, "t\nt\nt\nD1A\n10 0.1\n", ", line 4: found \"D1A\" instead of the number of points"},
       {"step 0", kILL, "t\nt\nt\n2 x\n10 0 10\n", ", line 5: the step 0 is not above 0"},
+      {"step rounds to 0 in float radians", kILL, "t\nt\nt\n2\n10 1e-44\n1 2\n1 2\n",
+       ", line 5: the step 1e-44 is too small for a grid from 10 degrees"},
+      {"grid too far from 0 to index", kILL, "t\nt\nt\n2\n1e30 0.1\n1 2\n1 2\n",
+       ", line 5: the step 0.1 is too small for a grid from 1e+30 degrees"},
+      {"step too small to index the grid", kFullprof, "0 1e-20 1e-16\n",
+       ", line 1: the step 1e-20 is too small for a grid from 0 degrees"},
       {"sigmas truncated", kILL, "t\nt\nt\n2\n10 0.1\n1 2\n3\n", ", line 7: the file ends before sigma 2 of 2"},
       {"step 0", kXdd, "t\n10 0 20 1 2 3\n", ", line 2: the step 0 is not above 0"},
       {"truncated", kXdd, "t\n10 1 12 1 2 3\n5 6\n", ", line 3: the file ends before intensity 3 of 3"},
@@ -317,8 +337,19 @@ TEST(PowderPatternFiles, BadFilesAreRefusedNamingFileLineAndFault) {
       {"off the grid", kObs, "10 1\n10.02 1\n10.04 1\n10.2 1\n",
        ", line 2: the 2theta of point 2 (10.02) is more than half a step from the regular grid, where it would be "
        "10.0667"},
-      {"third column read as 2theta", kObs, "10 1 5\n10.05 1 5\n10.1 1 5\n10.15 1 5\n",
+      {"third column read by the two-column reader", kObs, "10 1 5\n10.05 1 5\n10.1 1 5\n10.15 1 5\n",
+       ", line 1: 3 numbers where a point has 2"},
+      {"four columns read as two points a line", kObs, "10 1 5 6\n10.05 1 5 6\n10.1 1 5 6\n",
        ", line 1: the 2theta of point 2 (5) is below the one before it (10)"},
+      {"wavelength line before the columns", kObsSigma, "1.5406\n10 1 1\n10.02 1 1\n10.04 1 1\n",
+       ", line 1: 1 number where a point has 3"},
+      {"a number missing inside the data", kObsSigma, "10 1 1\n10.02 1\n10.04 1 1\n10.06 1 1\n",
+       ", line 2: 2 numbers where a point has 3"},
+      {"two pairs and a half", kObs, "10 1 10.02 2 10.04\n10.06 4\n", ", line 1: 5 numbers where a point has 2"},
+      {"step rounds to 0 in float radians", kObs, "1e-44 1\n2e-44 1\n",
+       ", line 2: the step 1e-44 is too small for a grid from 1e-44 degrees"},
+      {"intensity beyond a float", kObs, "10 1\n10.02 1e39\n",
+       ", line 2: found \"1e39\" instead of the intensity of point 2"},
       {"decreasing", kObsSigma, "10 1 1\n10.02 1 1\n10.01 1 1\n",
        ", line 3: the 2theta of point 3 (10.01) is below the one before it (10.02)"},
       {"same 2theta", kObsSigma, "10 1 1\n10.02 1 1\n10.02 1 1\n",
@@ -328,16 +359,15 @@ TEST(PowderPatternFiles, BadFilesAreRefusedNamingFileLineAndFault) {
       {"text among numbers", kObsSigma, "10 1 1\n10.02 x 1\n10.04 1 1\n",
        ", line 2: found \"x\" instead of the intensity of point 2"},
       {"trailing text", kObs, "10 1\n10.02 1\nEND\n", ", line 3: found \"END\" instead of the 2theta of point 3"},
-      {"last sigma missing", kObsSigma, "10 1 1\n10.02 1 1\n10.04 1\n",
-       ", line 3: the file ends before the sigma of point 3"},
+      {"last sigma missing", kObsSigma, "10 1 1\n10.02 1 1\n10.04 1\n", ", line 3: 2 numbers where a point has 3"},
       // background points
       {"same 2theta", kBackground, "! t\n10 1\n20 2\n20 3\n",
        ", line 4: point 3 is at the same 2theta as the one before it (20)"},
       {"decreasing", kBackground, "20 1\n10 2\n",
        ", line 2: the 2theta of point 2 (10) is below the one before it (20)"},
       {"one point", kBackground, "! t\n10 1\n", ", line 2: 1 point(s) read, at least two are needed"},
-      {"last intensity missing", kBackground, "10 1\n20 2\n30\n",
-       ", line 3: the file ends before the intensity of point 3"},
+      {"last intensity missing", kBackground, "10 1\n20 2\n30\n", ", line 3: 1 number where a point has 2"},
+      {"intensity on the next line", kBackground, "10 1\n20\n2\n30 3\n", ", line 2: 1 number where a point has 2"},
       {"text", kBackground, "10 1\n20 2 ! note\n", ", line 2: found \"!\" instead of the 2theta of point 3"},
   };
   for (const BadFile& c : cases) {

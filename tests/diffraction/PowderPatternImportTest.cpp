@@ -140,6 +140,18 @@ TEST(PowderPatternImport, ObservedValuesOnTheGridGetRootSigmasAndFlooredWeights)
   EXPECT_EQ(pattern.GetPowderPatternObs().GetSize(), 3);
 }
 
+TEST(PowderPatternImport, WeightsStayFiniteForTheSmallestSigmasAndIntensities) {
+  // Data in units that make every value tiny: the floor of the sigmas
+  // underflows in float, yet no weight may become infinite.
+  PowderPattern pattern;
+  WriteFile("tiny.xye", "10 1 1e-30\n10.02 1 2e-30\n10.04 1 0\n");
+  MessagesOf([&] { pattern.ImportPowderPattern2ThetaObsSigma("tiny.xye", 0); });
+  ASSERT_EQ(pattern.GetNbPoint(), 3u);
+  for (const float w : pattern.GetPowderPatternWeight()) EXPECT_TRUE(std::isfinite(w) && w > 0) << w;
+  MessagesOf([&] { pattern.SetPowderPatternObs(Vector({1e-40f, 2e-40f, 0})); });
+  for (const float w : pattern.GetPowderPatternWeight()) EXPECT_TRUE(std::isfinite(w) && w > 0) << w;
+}
+
 TEST(PowderPatternImport, NewObservedValuesRebuildTheIntervalSums) {
   auto pattern = MakePattern(10, 1, Vector({1, 2, 3, 4}));
   fixture::StandInPhase& phase = AddPhase(*pattern, "phase", Vector({1, 1, 1, 1}));

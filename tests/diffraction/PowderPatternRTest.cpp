@@ -309,6 +309,20 @@ TEST(PowderPatternR, IntegratedWeightsUseTheFlooredSigmas) {
   EXPECT_FLOAT_EQ(noSigma->GetIntegratedWeight()(0), 1 / 3.0f);
 }
 
+// Counts so small that the inverse of their variance overflows a float, and an
+// excluded region reaching far past the grid: every weight stays finite and the
+// region's end is an index far outside the grid, not an overflow.
+TEST(PowderPatternR, TinySigmasAndRegionsFarOffTheGridStayFinite) {
+  auto pattern = MakePattern(10, 0.05f, Vector({1e-40f, 1e-40f, 1e-40f}));
+  AddPhase(*pattern, "phase", Vector({1, 1, 1})).SetLimits(Indices({0}), Indices({2}));
+  pattern->PrepareIntegratedRfactor();
+  ASSERT_EQ(pattern->GetIntegratedWeight().GetSize(), 1);
+  EXPECT_TRUE(std::isfinite(pattern->GetIntegratedWeight()(0)));
+  EXPECT_GT(pattern->GetIntegratedWeight()(0), 0);
+  pattern->AddExcludedRegion(10.06f * kDegToRad, 1e30f);
+  EXPECT_TRUE(std::isfinite(pattern->GetCostFunctionValue(1)));
+}
+
 TEST(PowderPatternR, IntegratedFitsAndFactorsUseTheIntervalSums) {
   CrystVector<float> background(kN);
   background = 4;
@@ -349,6 +363,27 @@ TEST(PowderPatternR, IntegratedFitsAndFactorsUseTheIntervalSums) {
   }
 }
 
+// Bringing a phase up to date walks all its caches: a cost function does it
+// once per evaluation and then reads the values it has.
+TEST(PowderPatternR, ACostEvaluationBringsEachComponentUpToDateOnce) {
+  auto pattern = MakePattern(10, 0.05f, Observed());
+  CrystVector<float> background(kN);
+  background = 4;
+  fixture::StandInPhase& flat = AddPhase(*pattern, "background", background, false);
+  fixture::StandInPhase& phase = AddPhase(*pattern, "phase", PhasePattern());
+  phase.SetLimits(Indices({25, 100}), Indices({55, 140}));
+  pattern->AddExcludedRegion(12 * kDegToRad, 13 * kDegToRad);
+  for (unsigned int id = 0; id < 4; ++id) {
+    SCOPED_TRACE(id);
+    pattern->GetCostFunctionValue(id);
+    phase.SetPattern(PhasePattern());
+    const int before = phase.mNbCalc, backgroundBefore = flat.mNbCalc;
+    pattern->GetCostFunctionValue(id);
+    EXPECT_EQ(phase.mNbCalc - before, 1);
+    EXPECT_EQ(flat.mNbCalc - backgroundBefore, 1);
+  }
+}
+
 TEST(PowderPatternR, CostFunctionsAndTheLeastSquaresInterface) {
   auto pattern = MakePattern(10, 0.05f, Observed());
   AddPhase(*pattern, "phase", PhasePattern());
@@ -377,6 +412,118 @@ TEST(PowderPatternR, CostFunctionsAndTheLeastSquaresInterface) {
   EXPECT_EQ(&pattern->GetLSQCalc(0), &pattern->GetPowderPatternCalc());
   EXPECT_EQ(&pattern->GetLSQObs(0), &pattern->GetPowderPatternObs());
   EXPECT_EQ(&pattern->GetLSQWeight(0), &pattern->GetPowderPatternWeight());
+}
+
+// ---- A million points
+
+// The oracle: the best scale and the R factors of one phase over a background,
+// every sum taken in double from the pattern's own float data.
+struct LargeCase {
+  static constexpr long kNbPoint = 1000000;
+  static constexpr long kExcludedFirst = 500000, kExcludedLast = 500999;
+  std::unique_ptr<PowderPattern> pattern;
+  CrystVector<float> phase, background;
+
+  LargeCase() : phase(kNbPoint), background(kNbPoint) {
+    CrystVector<float> obs(kNbPoint);
+    for (long i = 0; i < kNbPoint; ++i) {
+      const float x = static_cast<float>(i);
+      const float peaks = std::sin(0.0137f * x) * std::sin(0.0137f * x);
+      phase(i) = 10 + 3000 * peaks * peaks;
+      background(i) = 200 - 1e-4f * x;
+      // Observed: 2.5 x the phase over the background, off by up to 10 %.
+      obs(i) = background(i) + 2.5f * phase(i) * (1 + 0.1f * std::sin(0.71f * x));
+    }
+    pattern = MakePattern(10, 1e-4f, obs);
+    AddPhase(*pattern, "background", background, false);
+    AddPhase(*pattern, "phase", phase);
+    // Points kExcludedFirst .. kExcludedLast, bounds half-way between points.
+    pattern->AddExcludedRegion((10 + (kExcludedFirst + 0.5) * 1e-4) * kDegToRad,
+                               (10 + (kExcludedLast + 0.5) * 1e-4) * kDegToRad);
+  }
+  static bool Selected(long i) { return i < kExcludedFirst || i > kExcludedLast; }
+
+  // Scale, then R, over the points, as the cost functions 0 and 1 give them.
+  std::pair<double, double> PointFit(bool weighted) const {
+    const CrystVector<float>& o = pattern->GetPowderPatternObs();
+    const CrystVector<float>& w = pattern->GetPowderPatternWeight();
+    double cross = 0, square = 0;
+    for (long i = 0; i < kNbPoint; ++i) {
+      if (!Selected(i)) continue;
+      const double wi = weighted ? w(i) : 1;
+      cross += wi * phase(i) * (o(i) - static_cast<double>(background(i)));
+      square += wi * phase(i) * static_cast<double>(phase(i));
+    }
+    const double scale = cross / square;
+    double num = 0, den = 0;
+    for (long i = 0; i < kNbPoint; ++i) {
+      if (!Selected(i)) continue;
+      const double wi = weighted ? w(i) : 1;
+      const double d = scale * phase(i) + background(i) - o(i);
+      num += wi * d * d;
+      den += wi * o(i) * static_cast<double>(o(i));
+    }
+    return {scale, std::sqrt(num / den)};
+  }
+
+  // The same over intervals of 81 points every 100 (the phase's limits); the
+  // ten inside the excluded region are dropped.
+  static constexpr long kNbInterval = kNbPoint / 100;
+  void SetIntervals() {
+    CrystVector<long> min(kNbInterval), max(kNbInterval);
+    for (long k = 0; k < kNbInterval; ++k) {
+      min(k) = 100 * k + 10;
+      max(k) = 100 * k + 90;
+    }
+    static_cast<fixture::StandInPhase&>(pattern->GetPowderPatternComponent(1)).SetLimits(min, max);
+  }
+  std::pair<double, double> IntervalFit(bool weighted) const {
+    const CrystVector<float>& o = pattern->GetPowderPatternObs();
+    const CrystVector<float>& sigma = pattern->GetPowderPatternObsSigma();
+    std::vector<double> a, obs, g, w;
+    for (long k = 0; k < kNbInterval; ++k) {
+      if (!Selected(100 * k + 10) || !Selected(100 * k + 90)) continue;
+      double ak = 0, ok = 0, gk = 0, variance = 0;
+      for (long i = 100 * k + 10; i <= 100 * k + 90; ++i) {
+        ak += phase(i);
+        ok += o(i);
+        gk += background(i);
+        variance += sigma(i) * static_cast<double>(sigma(i));
+      }
+      a.push_back(ak), obs.push_back(ok), g.push_back(gk), w.push_back(weighted ? 1 / variance : 1);
+    }
+    double cross = 0, square = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      cross += w[k] * a[k] * (obs[k] - g[k]);
+      square += w[k] * a[k] * a[k];
+    }
+    const double scale = cross / square;
+    double num = 0, den = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      const double d = scale * a[k] + g[k] - obs[k];
+      num += w[k] * d * d;
+      den += w[k] * obs[k] * obs[k];
+    }
+    return {scale, std::sqrt(num / den)};
+  }
+};
+
+TEST(PowderPatternR, AMillionPointsAreFittedAndComparedToFloatPrecision) {
+  LargeCase c;
+  c.SetIntervals();
+  for (unsigned int id = 0; id < 4; ++id) {
+    SCOPED_TRACE(c.pattern->GetCostFunctionName(id));
+    const bool weighted = id % 2 == 1;
+    const auto [scale, r] = id < 2 ? c.PointFit(weighted) : c.IntervalFit(weighted);
+    c.pattern->SetScaleFactor(1, 1);
+    const float cost = c.pattern->GetCostFunctionValue(id);
+    EXPECT_NEAR(c.pattern->GetScaleFactor(1), scale, 1e-6 * scale);
+    EXPECT_NEAR(cost, r, 1e-5 * r);
+    // The factor asked for on its own reads the fitted pattern alike.
+    const float again = id == 0 ? c.pattern->R() : id == 1 ? c.pattern->Rw() : id == 2 ? c.pattern->IntegratedR()
+                                                                                        : c.pattern->IntegratedRw();
+    EXPECT_FLOAT_EQ(again, cost);
+  }
 }
 
 }  // namespace

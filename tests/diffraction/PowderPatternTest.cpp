@@ -202,6 +202,13 @@ TEST(PowderPattern, TwoThetaCorrectionsMoveThePositions) {
   EXPECT_EQ(pattern.Get2ThetaCorrPixel(10.015f * kDegToRad), 1);
   EXPECT_EQ(pattern.Get2ThetaCorrPixel(9.995f * kDegToRad), 0);
   EXPECT_EQ(pattern.Get2ThetaCorrPixel(9.985f * kDegToRad), -1);
+  // Far off a grid of a tiny step, or with a step that is not a number: an
+  // index far outside the grid, never an undefined conversion.
+  pattern.SetPowderPatternPar(10 * kDegToRad, 1e-30f, 10);
+  EXPECT_GT(pattern.Get2ThetaCorrPixel(tth), 1000000000L);
+  EXPECT_LT(pattern.Get2ThetaCorrPixel(0), -1000000000L);
+  pattern.SetPowderPatternPar(10 * kDegToRad, std::nanf(""), 10);
+  EXPECT_LT(pattern.Get2ThetaCorrPixel(tth), -1000000000L);
 }
 
 TEST(PowderPattern, UsedPointsEndAtTheSinThetaOverLambdaLimit) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "SingleCrystalFixtures.h"
@@ -133,6 +134,56 @@ TEST_F(SingleCrystal, ScaleFitWithNothingToFitKeepsThePreviousScale) {
   EXPECT_EQ(nothing->GetScaleFactor(), 2.0f);
 }
 
+// A million reflections: the best scale and R, Rw and chi^2 against the same
+// sums taken in double from the data set's own float intensities.
+TEST(SingleCrystalLargeData, AMillionReflectionsAreFittedAndComparedToFloatPrecision) {
+  auto crystal = MakeCrystal(50, 50, 50, "P1", {{"O", 0.1f, 0.2f, 0.3f}, {"Fe", 0.6f, 0.5f, 0.4f}});
+  auto data = MakeData(*crystal);
+  const long n = 1000000;
+  CrystVector<long> h(n), k(n), l(n);
+  for (long i = 0; i < n; ++i) {
+    h(i) = i % 100 - 50;
+    k(i) = (i / 100) % 100 - 50;
+    l(i) = i / 10000 + 1;
+  }
+  CrystVector<float> ones(n);
+  ones = 1.0f;
+  Captured([&] { data->SetHklIobsSigma(h, k, l, ones, ones); });
+  const CrystVector<float> icalc = data->GetIcalc();
+  ASSERT_EQ(data->GetNbReflBelowMaxSinThetaOvLambda(), n);
+  // Observed: 2.5 x calculated, off by up to 10 %; weights of counting statistics.
+  CrystVector<float> iobs(n), weight(n);
+  for (long i = 0; i < n; ++i) {
+    iobs(i) = 2.5f * icalc(i) * (1 + 0.1f * std::sin(0.71f * static_cast<float>(i)));
+    weight(i) = 1 / (1 + iobs(i));
+  }
+  data->SetIobs(iobs);
+  data->SetWeight(weight);
+  for (const bool weighted : {false, true}) {
+    SCOPED_TRACE(weighted ? "Rw" : "R");
+    double cross = 0, square = 0;
+    for (long i = 0; i < n; ++i) {
+      const double w = weighted ? weight(i) : 1;
+      cross += w * icalc(i) * iobs(i);
+      square += w * icalc(i) * static_cast<double>(icalc(i));
+    }
+    const double scale = cross / square;
+    double num = 0, den = 0;
+    for (long i = 0; i < n; ++i) {
+      const double w = weighted ? weight(i) : 1, d = scale * icalc(i) - iobs(i);
+      num += w * d * d;
+      den += w * iobs(i) * static_cast<double>(iobs(i));
+    }
+    data->SetScaleFactor(1);
+    const float cost = data->GetCostFunctionValue(weighted ? 1 : 0);
+    EXPECT_NEAR(data->GetScaleFactor(), scale, 1e-6 * scale);
+    EXPECT_NEAR(cost, std::sqrt(num / den), 1e-5 * std::sqrt(num / den));
+    if (weighted) {
+      EXPECT_NEAR(data->Chi2(), num, 1e-5 * num);
+    }
+  }
+}
+
 TEST_F(SingleCrystal, WeightsFromSigmaWithARelativeThreshold) {
   CrystVector<long> h(3), k(3), l(3);
   h = 1, k = 0, l = 0;
@@ -145,6 +196,24 @@ TEST_F(SingleCrystal, WeightsFromSigmaWithARelativeThreshold) {
   EXPECT_EQ(data->GetWeight()(0), 0.0f);
   EXPECT_FLOAT_EQ(data->GetWeight()(1), 0.25f);
   EXPECT_FLOAT_EQ(data->GetWeight()(2), 0.01f);
+}
+
+// A sigma so small that 1/sigma^2 overflows a float must not weigh infinitely.
+TEST(SingleCrystalWeights, TinySigmasGiveFiniteWeights) {
+  auto crystal = MakeCrystal(5, 5, 5, "P1", {{"O", 0.1f, 0.2f, 0.3f}});
+  auto data = MakeData(*crystal);
+  CrystVector<long> h(2), k(2), l(2);
+  h = 1, k = 0, l = 0;
+  h(1) = 2;
+  CrystVector<float> iobs(2), sigma(2);
+  iobs = 1e-30f;
+  sigma = 1e-30f;
+  Captured([&] { data->SetHklIobsSigma(h, k, l, iobs, sigma); });
+  data->SetWeightToInvSigma2(0);
+  for (long i = 0; i < 2; ++i) {
+    EXPECT_TRUE(std::isfinite(data->GetWeight()(i))) << i;
+    EXPECT_GT(data->GetWeight()(i), 0) << i;
+  }
 }
 
 TEST(SingleCrystalTwinning, GroupsJoinReflectionsWithinATenThousandthOfTheFirst) {
@@ -219,12 +288,15 @@ TEST_F(Import, HklIobsSigmaSkipsLinesFloorsSigmasAndDropsNegativeOnes) {
   }
 }
 
-TEST_F(Import, SeveralRecordsOnALineOrOneSpanningLinesAndAnEndMark) {
-  WriteFile("free.hkl", "1 0 0 10 1  0 1 0 20 2\n0 0\n1 30 3\n0 0 0 0 0\n2 0 0 40 4\n");
+TEST_F(Import, SeveralRecordsOnALineAndAnEndMark) {
+  WriteFile("free.hkl", "1 0 0 10 1  0 1 0 20 2\n\n0 0 1 30 3\n0 0 0 0 0\n2 0 0 40 4\n");
   Captured([&] { data->ImportHklIobsSigma("free.hkl", 100, 0); });
   EXPECT_EQ(data->GetNbRefl(), 3) << "reading stops at the 0 0 0 record";
   Captured([&] { data->ImportHklIobsSigma("free.hkl", 2, 0); });
   EXPECT_EQ(data->GetNbRefl(), 2) << "at most the given number of records";
+  WriteFile("mark.hkl", "1 0 0 10 1  0 0 0 0 0  0 1 0 20 2\n");
+  Captured([&] { data->ImportHklIobsSigma("mark.hkl", 100, 0); });
+  EXPECT_EQ(data->GetNbRefl(), 1) << "an end mark inside a line ends the data too";
 }
 
 TEST_F(Import, BadFilesAreRefusedAndLeaveTheDataSetAsItWas) {
@@ -232,31 +304,85 @@ TEST_F(Import, BadFilesAreRefusedAndLeaveTheDataSetAsItWas) {
   Captured([&] { data->ImportHklIobsSigma("good.hkl", 2, 0); });
   const struct {
     const char* what;
+    int nbColumn;      // 4: ImportHklIobs, 5: ImportHklIobsSigma
     const char* text;  // null: the file does not exist
     int nbRefl;
     const char* message;
   } cases[] = {
-      {"no count", "1 0 0 10 1\n", 0, "must be above 0"},
-      {"missing file", nullptr, 5, "DiffractionDataSingleCrystal::ImportHklIobsSigma() : Error opening file for input:"},
-      {"empty file", "\n\n", 5, "holds no reflection"},
-      {"only the end mark", "0 0 0 0 0\n", 5, "holds no reflection"},
-      {"fractional index", "1 0 0 10 1\n0.5 1 0 20 2\n", 5, "record 2 (line 2): h, k, l are not whole numbers"},
-      {"fields run together", "1 0 0 10 1\n-1-2 3 20 2\n", 5, "record 2 (line 2): cannot read \"-1-2\""},
-      {"text", "1 0 0 10 1\n1 2 3 abc 2\n", 5, "cannot read \"abc\""},
-      {"extra column", "1 0 0 10 1 7\n0 1 0 20 2 7\n", 5, "line 1: 6 numbers where a record has 5"},
-      {"cut record", "1 0 0 10 1\n0 1 0\n", 5, "the file ends inside record 2"},
+      {"no count", 5, "1 0 0 10 1\n", 0, "must be above 0"},
+      {"missing file", 5, nullptr, 5,
+       "DiffractionDataSingleCrystal::ImportHklIobsSigma() : Error opening file for input:"},
+      {"missing file", 4, nullptr, 5, "DiffractionDataSingleCrystal::ImportHklIobs() : Error opening file for input:"},
+      {"empty file", 5, "\n\n", 5, ": the file holds no reflection"},
+      {"only the end mark", 5, "0 0 0 0 0\n", 5, ": the file holds no reflection"},
+      {"fractional index", 5, "1 0 0 10 1\n0.5 1 0 20 2\n", 5,
+       "line 2: h, k, l of record 2 (0.5 1 0) are not whole numbers"},
+      {"index beyond a long", 5, "1 0 0 10 1\n1e20 1 0 20 2\n", 5,
+       "line 2: h, k, l of record 2 (1e+20 1 0) are not within -1000 to 1000"},
+      {"index beyond the bound", 4, "1 0 0 10\n0 -1001 0 20\n", 5,
+       "line 2: h, k, l of record 2 (0 -1001 0) are not within -1000 to 1000"},
+      {"fields run together", 5, "1 0 0 10 1\n-1-2 3 20 2\n", 5, "line 2: found \"-1-2\" instead of h of record 2"},
+      {"text", 5, "1 0 0 10 1\n1 2 3 abc 2\n", 5, "line 2: found \"abc\" instead of Iobs of record 2"},
+      {"intensity beyond a float", 5, "1 0 0 10 1\n0 1 0 1e39 2\n", 5,
+       "line 2: found \"1e39\" instead of Iobs of record 2"},
+      {"sigma beyond a float", 5, "1 0 0 10 1\n0 1 0 20 1e39\n", 5,
+       "line 2: found \"1e39\" instead of sigma of record 2"},
+      {"sigma not a number", 5, "1 0 0 10 1  0 1 0 20 nan\n", 5,
+       "line 1: found \"nan\" instead of sigma of record 2"},
+      {"intensity infinite", 4, "1 0 0 10\n0 1 0 inf\n", 5, "line 2: found \"inf\" instead of Iobs of record 2"},
+      {"extra column", 5, "1 0 0 10 1 7\n0 1 0 20 2 7\n", 5, "line 1: 6 numbers where a record has 5"},
+      {"cut record", 5, "1 0 0 10 1\n0 1 0\n", 5, "line 2: 3 numbers where a record has 5"},
+      {"record spanning lines", 5, "1 0 0 10 1\n0 1 0\n20 2\n", 5, "line 2: 3 numbers where a record has 5"},
+      // l and Iobs run together in fixed columns: the line is one number short
+      {"l and Iobs run together", 5, "   1   0   0   10.00    1.00\n  -6   2 510060.64  158.16\n   1   1   1   20.00"
+       "    2.00\n", 5, "line 2: 4 numbers where a record has 5"},
+      {"sigma column read by the four-column import", 4, "1 0 0 10 1\n0 1 0 20 2\n", 5,
+       "line 1: 5 numbers where a record has 4"},
+      {"index missing", 4, "1 0 0 10\n0 1 20\n0 0 1 30\n", 5, "line 2: 3 numbers where a record has 4"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     const std::string name = std::string("bad_") + std::to_string(&c - cases) + ".hkl";
     if (c.text != nullptr) WriteFile(name, c.text);
-    const std::string out = Captured([&] { EXPECT_THROW(data->ImportHklIobsSigma(name, c.nbRefl, 0), QuillmarException) << c.what; });
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ":\n" << out;
-    EXPECT_EQ(data->GetNbRefl(), 2) << c.what;
-    EXPECT_EQ(data->GetIobs()(0), 10.0f) << c.what;
+    const auto import = [&] {
+      if (c.nbColumn == 4) data->ImportHklIobs(name, c.nbRefl, 0);
+      else data->ImportHklIobsSigma(name, c.nbRefl, 0);
+    };
+    const std::string out = Captured([&] { EXPECT_THROW(import(), QuillmarException); });
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(data->GetNbRefl(), 2);
+    EXPECT_EQ(data->GetIobs()(0), 10.0f);
   }
   DiffractionDataSingleCrystal orphan;
   const std::string out = Captured([&] { EXPECT_THROW(orphan.ImportHklIobs("good.hkl", 2, 0), QuillmarException); });
   EXPECT_NE(out.find("has no crystal"), std::string::npos);
+}
+
+TEST_F(Import, EveryWeightIsFiniteAndNotNegative) {
+  const struct {
+    const char* what;
+    int nbColumn;
+    const char* text;
+    float weightOfFirst;  // of the reflection 1 0 0, which sorts first
+  } cases[] = {
+      {"all sigmas 0", 5, "1 0 0 10 0\n0 1 0 20 0\n0 0 1 30 0\n", 1},
+      {"sigmas near the smallest float", 5, "1 0 0 10 1e-30\n0 1 0 20 2e-30\n0 0 1 30 0\n", FLT_MAX},
+      {"tiny sigmas next to large ones", 5, "1 0 0 10 1e-25\n0 1 0 20 2e15\n0 0 1 30 0\n", 1 / 2e12f / 2e12f},
+      {"intensities near the smallest float", 4, "1 0 0 1e-40\n0 1 0 2e-40\n0 0 1 0\n", FLT_MAX},
+      {"all intensities 0", 4, "1 0 0 0\n0 1 0 0\n", 1},
+      {"no intensity above 0", 4, "1 0 0 -5\n0 1 0 0\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("weights.hkl", c.text);
+    Captured([&] {
+      if (c.nbColumn == 4) data->ImportHklIobs("weights.hkl", 10, 0);
+      else data->ImportHklIobsSigma("weights.hkl", 10, 0);
+    });
+    ASSERT_EQ(data->GetH()(0), 1);
+    EXPECT_FLOAT_EQ(data->GetWeight()(0), c.weightOfFirst);
+    for (const float w : data->GetWeight()) EXPECT_TRUE(std::isfinite(w) && w >= 0) << w;
+  }
 }
 
 TEST(SingleCrystalRealFile, ShelxReflectionFileImportsWhole) {

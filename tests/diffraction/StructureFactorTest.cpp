@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diffraction/PhaseSums.h"
+#include "diffraction/TabulatedTrigonometry.h"
 #include "refinable/RandomGenerator.h"
 #include "tests/diffraction/DiffractionFixtures.h"
 #include "tests/diffraction/DirectSum.h"
@@ -317,27 +318,101 @@ TEST(StructureFactors, AnotherCrystalGivesItsOwnStructureFactors) {
   EXPECT_LT(after.crystal->GetClientRegistry().Find(after.data), 0);
 }
 
+Quillmar::TableIndices IndicesForTables(const float* h, const float* k, const float* l, int n, float* reduced) {
+  for (int i = 0; i < n; ++i) {
+    reduced[i] = Quillmar::ReduceIndexForTables(static_cast<long>(h[i]));
+    reduced[n + i] = Quillmar::ReduceIndexForTables(static_cast<long>(k[i]));
+    reduced[2 * n + i] = Quillmar::ReduceIndexForTables(static_cast<long>(l[i]));
+  }
+  Quillmar::TableIndices indices;
+  indices.h = reduced, indices.k = reduced + n, indices.l = reduced + 2 * n;
+  indices.largestSinglePrecisionPosition = Quillmar::LargestSinglePrecisionPosition(indices.h, indices.k, indices.l, n);
+  return indices;
+}
+
 // The table position is the true modulo for any index and position, also where
-// h x + k y + l z is far below zero or beyond 32 bits.
+// h x + k y + l z is far below zero or beyond 32 bits: with the small indices of
+// ordinary lists, whose positions single precision forms exactly once reduced,
+// and with indices so large that some are formed in integers.
 TEST(PhaseSums, TabulatedPhasesHoldForLargeIndicesAndFarPositions) {
-  const int n = 6;
-  const float h[n] = {1, -3, 250, -997, 40, 12}, k[n] = {0, 7, -310, 2, -45, 9}, l[n] = {0, -2, 18, 651, 39, -14};
-  int ht[n], kt[n], lt[n];
-  const auto reduce = [](float v) { return static_cast<int>(((static_cast<long>(v) % 10000) + 10000) % 10000); };
-  for (int i = 0; i < n; ++i) ht[i] = reduce(h[i]), kt[i] = reduce(k[i]), lt[i] = reduce(l[i]);
-  Quietly([] { Quillmar::ScatteringData::BuildSineCosineTables(); });
-  for (const long position : {-123456789L, -5000000L, -1L, 4321L, 98765432L, 3000000000L}) {
-    float re[n] = {}, im[n] = {};
-    Quillmar::AddPhaseTermsTabulated(ht, kt, lt, n, position, -position / 3, position / 7, 1, re, im);
-    for (int i = 0; i < n; ++i) {
-      // The phase in turns, exactly, from the integer positions.
-      const long double turns = (static_cast<long double>(h[i]) * position + k[i] * static_cast<long double>(-position / 3) +
-                                 l[i] * static_cast<long double>(position / 7)) / 10000;
-      const double angle = 2 * kPi * static_cast<double>(turns - std::floor(turns));
-      EXPECT_NEAR(re[i], std::cos(angle), 1e-6) << position << " " << i;
-      EXPECT_NEAR(im[i], std::sin(angle), 1e-6) << position << " " << i;
+  constexpr int n = 6;
+  const struct {
+    float h[n], k[n], l[n];
+    bool reducedPositionsInSinglePrecision;
+  } cases[] = {
+      {{1, -3, 250, -997, 40, 1118}, {0, 7, -310, 2, -45, 9}, {0, -2, 18, 651, 39, -1118}, true},
+      {{4321, -2718, 1119, 9999, -123456, 5000}, {0, 7, -310, 2, -45, -5001}, {0, -2, 18, 651, 39, 20000}, false},
+  };
+  for (const auto& c : cases) {
+    float reduced[3 * n];
+    const Quillmar::TableIndices indices = IndicesForTables(c.h, c.k, c.l, n, reduced);
+    EXPECT_EQ(indices.largestSinglePrecisionPosition >= 5000, c.reducedPositionsInSinglePrecision);
+    for (const long position : {-123456789L, -5000000L, -1L, 4321L, 98765432L, 3000000000L}) {
+      float re[n] = {}, im[n] = {};
+      Quillmar::AddPhaseTermsTabulated(indices, n, position, -position / 3, position / 7, 1, re, im);
+      for (int i = 0; i < n; ++i) {
+        // The phase in turns, exactly, from the integer positions.
+        const long double turns = (static_cast<long double>(c.h[i]) * position +
+                                   c.k[i] * static_cast<long double>(-position / 3) +
+                                   c.l[i] * static_cast<long double>(position / 7)) / 10000;
+        const double angle = 2 * kPi * static_cast<double>(turns - std::floor(turns));
+        EXPECT_NEAR(re[i], std::cos(angle), 1e-6) << position << " " << c.h[i];
+        EXPECT_NEAR(im[i], std::sin(angle), 1e-6) << position << " " << c.h[i];
+      }
     }
   }
+}
+
+// Every position of the tables gives their entry, whichever way it is formed:
+// in single precision from the positions as given or reduced, or in integers.
+TEST(PhaseSums, TabulatedTermsAreTheTableEntries) {
+  constexpr int n = Quillmar::kTrigTableSize;
+  // Small indices, (i / 100, i % 100, 0), and large ones, (i, 0, 0): every
+  // table position at least once at each of the positions below.
+  std::vector<float> small(3 * n, 0), large(3 * n, 0), smallReduced(3 * n), largeReduced(3 * n);
+  for (int i = 0; i < n; ++i) small[i] = static_cast<float>(i / 100), small[n + i] = static_cast<float>(i % 100);
+  for (int i = 0; i < n; ++i) large[i] = static_cast<float>(i);
+  const Quillmar::TableIndices smallIndices =
+      IndicesForTables(small.data(), small.data() + n, small.data() + 2 * n, n, smallReduced.data());
+  const Quillmar::TableIndices largeIndices =
+      IndicesForTables(large.data(), large.data() + n, large.data() + 2 * n, n, largeReduced.data());
+  const float* cosines = nullptr;
+  const float* sines = nullptr;
+  Quietly([&] { cosines = Quillmar::TabulatedCosines(), sines = Quillmar::TabulatedSines(); });
+
+  const struct {
+    const std::vector<float>& indices;
+    const Quillmar::TableIndices& reduced;
+    long ix, iy;
+    const char* how;
+  } cases[] = {
+      {small, smallIndices, 100, 1, "single precision"},
+      {small, smallIndices, 100 + 9 * 10000L, 1 - 30 * 10000L, "single precision, reduced"},
+      {large, largeIndices, 1, 0, "single precision, large indices"},
+      {large, largeIndices, 4001, 0, "integers"},  // 4001 and 10000 have no common factor
+      {large, largeIndices, 4001 - 12345 * 10000L, 5, "integers, reduced"},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> re(n, 0), im(n, 0), reCentric(n, 0);
+    Quillmar::AddPhaseTermsTabulated(c.reduced, n, c.ix, c.iy, 0, 1, re.data(), im.data());
+    Quillmar::AddPhaseTermsTabulated(c.reduced, n, c.ix, c.iy, 0, 1, reCentric.data(), nullptr);
+    for (int i = 0; i < n; ++i) {
+      const long sum = static_cast<long>(c.indices[i]) * c.ix + static_cast<long>(c.indices[n + i]) * c.iy;
+      const long position = ((sum % n) + n) % n;
+      // The entries are the float cosine and sine of a float angle, which is
+      // up to 2.4e-7 away from 2 pi position / 10000; the sums are closer to that.
+      ASSERT_NEAR(re[i], cosines[position], 3e-7) << c.how << " " << i;
+      ASSERT_NEAR(im[i], sines[position], 3e-7) << c.how << " " << i;
+      ASSERT_NEAR(re[i], std::cos(2 * kPi * position / n), 1e-7) << c.how << " " << i;
+      ASSERT_NEAR(im[i], std::sin(2 * kPi * position / n), 1e-7) << c.how << " " << i;
+      ASSERT_EQ(reCentric[i], re[i]) << c.how << " " << i;
+    }
+  }
+  // The cases above take every way.
+  EXPECT_GT(smallIndices.largestSinglePrecisionPosition, 100);
+  EXPECT_LT(smallIndices.largestSinglePrecisionPosition, 9 * 10000L);
+  EXPECT_GT(largeIndices.largestSinglePrecisionPosition, 1);
+  EXPECT_LT(largeIndices.largestSinglePrecisionPosition, 4001);
 }
 
 TEST(PhaseSums, ExactPhasesAreGoodToFloatPrecision) {

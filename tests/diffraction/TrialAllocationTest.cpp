@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "tests/diffraction/DiffractionFixtures.h"
@@ -12,6 +14,9 @@
 #include "tests/diffraction/PowderPatternFixtures.h"
 #include "tests/diffraction/PowderPhaseFixtures.h"
 #include "tests/diffraction/SingleCrystalFixtures.h"
+#include "crystal/ZScatterer.h"
+#include "refinable/RandomGenerator.h"
+#include "tests/crystal/ZMatrixFixtures.h"
 
 namespace {
 
@@ -187,34 +192,50 @@ TEST(PowderTrialAllocation, NoCostFunctionEvaluationAfterTheFirstAllocates) {
 
 }  // namespace
 
-#include "crystal/ZScatterer.h"
-#include "refinable/RandomGenerator.h"
-#include "tests/crystal/ZMatrixFixtures.h"
-
 namespace {
 
-// The moves of a 30-atom flexible molecule, the conformation-keeping ones with
-// their internal annealing among them: once the move minimiser exists, moving
-// and rebuilding the components allocates nothing.
-TEST(MoleculeMoveAllocation, NoMoveAfterTheMinimiserExistsAllocates) {
-  auto crystal = fixture::MakeCrystal(15, 16, 17, kRightAngle, 1.8f, kRightAngle, "P 21/c");
-  Quillmar::ZScatterer& molecule =
-      fixture::AddMolecule(*crystal, fixture::CarbonChain(30), "Chain", 0.3f, 0.4f, 0.5f, 0.2f, 0.4f, 0.6f);
+// A Z-matrix molecule moves as the optimiser moves it (every free parameter at
+// random, now and then a conformation-keeping move with its internal
+// annealing), then the crystal's components, the phase's pattern and a cost
+// function of the pattern are asked again. Once the move minimiser exists,
+// nothing allocates.
+TEST(MoleculeTrialAllocation, NoMoveOrPowderTrialAfterTheFirstAllocates) {
+  auto crystal = fixture::MakeMoleculeCrystal(30);
+  auto& molecule = dynamic_cast<Quillmar::ZScatterer&>(crystal->GetScatterer(0));
+  fixture::PowderSetup setup(*crystal, 5, 0.01f, 5500);
+  CrystVector<float> obs = setup.pattern->GetPowderPatternCalc();
+  fixture::Silently([&] {
+    setup.pattern->SetPowderPatternObs(obs);
+    setup.pattern->BeginOptimization(true);
+  });
   molecule.PrepareForRefinement();
-  Quillmar::QuillmarSeedRandom(99);
-  float sum = 0;
   const auto move = [&](int) {
     molecule.BeginGlobalOptRandomMove();
     molecule.GlobalOptRandomMove(1);
     return crystal->GetScatteringComponentList()(7).mX;
   };
-  int warmUp = 0;
-  while (molecule.GetMoveMinimizer() == nullptr && warmUp < 5000) sum += move(warmUp++);
+  const auto powderTrial = [&](int n) {
+    move(n);
+    return setup.pattern->GetCostFunctionValue(1);
+  };
+  // The first conformation-keeping move makes the minimiser; a few hundred
+  // more take it through every kind of move.
+  Quillmar::QuillmarSeedRandom(99);
+  for (int n = 0; n < 5000 && molecule.GetMoveMinimizer() == nullptr; ++n) move(n);
   ASSERT_NE(molecule.GetMoveMinimizer(), nullptr);
-  // Enough moves for several conformation-keeping ones.
-  for (int n = 0; n < 300; ++n) sum += move(n);
+  for (int n = 0; n < 300; ++n) move(n);
+  for (const auto& trial : {std::function<float(int)>(move), std::function<float(int)>(powderTrial)}) {
+    trial(0);
+    trial(1);
+    float sum = 0;
+    EXPECT_EQ(AllocationsOfTrials(trial, 2, 30, sum), 0);
+    EXPECT_NE(sum, 0);
+  }
+  // Enough moves for about twenty conformation-keeping ones.
+  float sum = 0;
   EXPECT_EQ(AllocationsOfTrials(move, 0, 1000, sum), 0);
   EXPECT_TRUE(std::isfinite(sum));
+  setup.pattern->EndOptimization();
 }
 
 }  // namespace

@@ -142,6 +142,27 @@ TEST(MonteCarloRulesTest, BestConfigFileNameHoldsTheNameTheTimeAndTheCost) {
       << name;
 }
 
+// A name read from a document or typed in a window must not send a save into
+// another folder or hide it; a huge or non-finite cost still makes a whole name.
+TEST(MonteCarloRulesTest, BestConfigFileNamesStayInTheWorkingFolder) {
+  struct Case {
+    std::string name, safe;
+  };
+  for (const Case& c : {Case{"Change Me!", "Change Me!"}, Case{"../../etc/x", "_._.._etc_x"},
+                        Case{"/abs", "_abs"}, Case{"a\\b", "a_b"}, Case{".hidden", "_hidden"},
+                        Case{std::string("nul\0in\n", 7), "nul_in_"}, Case{"", ""}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SafeFileNamePart(c.name), c.safe);
+    const std::string name = BestConfigFileName(c.name, 1);
+    EXPECT_EQ(name.rfind(c.safe, 0), 0u) << name;
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+  }
+  const std::string huge = BestConfigFileName("x", 1e38f);
+  EXPECT_NE(huge.find("-Cost-99999996802856924650656260769173209088.000000.xml"), std::string::npos) << huge;
+  EXPECT_NE(BestConfigFileName("x", std::numeric_limits<float>::infinity()).find("-Cost-inf.xml"), std::string::npos);
+  EXPECT_NE(BestConfigFileName("x", std::nanf("")).find("-Cost-nan.xml"), std::string::npos);
+}
+
 TEST(MonteCarloRulesTest, ChronometerPrintsTwoDecimalsAndLeavesTheStreamAsItWas) {
   Chronometer chronometer;
   const double seconds = chronometer.Seconds();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "TestObjects.h"
+#include "optim/Chronometer.h"
 #include "optim/MonteCarloObj.h"
 #include "refinable/QuillmarException.h"
 
@@ -166,11 +167,18 @@ namespace {
 
 std::vector<std::string> gSavedFiles;
 std::vector<float> gCostsWhenSaved;
+std::vector<float> gBestCostsWhenSaved;
 Bowl* gSavedBowl = nullptr;
+const MonteCarloObj* gSavingOptimizer = nullptr;
 void RecordSave(const std::string& fileName) {
   gSavedFiles.push_back(fileName);
   gCostsWhenSaved.push_back(gSavedBowl->cost(*gSavedBowl, 0));
+  if (gSavingOptimizer != nullptr) gBestCostsWhenSaved.push_back(gSavingOptimizer->GetBestCost());
 }
+
+// A run's clock that moves on by 100 s at every reading.
+double gFakeSeconds = 0;
+double HundredSecondsPerReading() { return gFakeSeconds += 100; }
 
 }  // namespace
 
@@ -212,4 +220,51 @@ TEST(RunControlTest, EveryNewBestIsSavedThroughTheHookWhenTheOptionAsks) {
   long nbSteps = 300;
   RunCapturingOutput(run.optimizer, nbSteps, true);
   EXPECT_EQ(bowl.nbMove, 300);
+}
+
+// Once a day, an hour or ten minutes: the document then holds the best
+// configuration, and the run goes on from its own, exactly as if no save had
+// been made (same seed, same moves, same end).
+TEST(RunControlTest, TimedSavesWriteTheBestConfigurationAndLeaveTheRunAsItWas) {
+  struct Case {
+    int choice;
+    double interval;
+  };
+  for (int algorithm : kAlgorithms) {
+    for (const Case& c : {Case{1, 86400}, Case{2, 3600}, Case{3, 600}}) {
+      SCOPED_TRACE(AlgorithmName(algorithm) + " choice " + std::to_string(c.choice));
+      const auto runOnce = [&](int choice, Bowl& bowl) {
+        OneObjectRun run("Timed");
+        run.Refine(bowl);
+        run.optimizer.GetAlgorithmOption().SetChoice(algorithm);
+        run.optimizer.GetSaveBestConfigOption().SetChoice(choice);
+        gSavedFiles.clear();
+        gCostsWhenSaved.clear();
+        gBestCostsWhenSaved.clear();
+        gSavedBowl = &bowl;
+        gSavingOptimizer = &run.optimizer;
+        gFakeSeconds = 0;
+        SetBestConfigSaveHook(&RecordSave);
+        Chronometer::ReplaceElapsedTimeSourceForTests(&HundredSecondsPerReading);
+        QuillmarSeedRandom(11);
+        long nbSteps = 3000;
+        RunCapturingOutput(run.optimizer, nbSteps, true);
+        Chronometer::ReplaceElapsedTimeSourceForTests(nullptr);
+        SetBestConfigSaveHook(nullptr);
+        gSavingOptimizer = nullptr;
+        return run.optimizer.GetBestCost();
+      };
+      Bowl unsaved;
+      const float unsavedBest = runOnce(0, unsaved);
+      EXPECT_TRUE(gSavedFiles.empty());
+      Bowl saved;
+      const float savedBest = runOnce(c.choice, saved);
+      // About one save per interval of the fake clock, and at least one.
+      ASSERT_GE(static_cast<double>(gSavedFiles.size()), std::max(1.0, 0.5 * gFakeSeconds / c.interval - 1));
+      EXPECT_LE(static_cast<double>(gSavedFiles.size()), gFakeSeconds / c.interval + 1);
+      for (std::size_t i = 0; i < gSavedFiles.size(); ++i) EXPECT_FLOAT_EQ(gCostsWhenSaved[i], gBestCostsWhenSaved[i]);
+      EXPECT_EQ(savedBest, unsavedBest);
+      for (long p = 0; p < 3; ++p) EXPECT_EQ(saved.Value(p), unsaved.Value(p)) << p;
+    }
+  }
 }

@@ -163,22 +163,23 @@ TEST(SimulatedAnnealingTest, TooLongWithoutANewBestGoesBackToTheBest) {
   EXPECT_GT(object.startsOfMoves[101], 1.0f);
 }
 
-TEST(SimulatedAnnealingTest, RestartsKeepTheBestOfAllAttemptsAndTheTrialCountStopsAtZero) {
+// Every attempt ends above the retry threshold, so the run would restart for
+// ever if each attempt began the count of trials again: all attempts together
+// do the trials asked for, and the best of them all is kept.
+TEST(SimulatedAnnealingTest, RestartsShareTheTrialsAskedForAndKeepTheBestOfAllAttempts) {
   Scripted object(5, 0.2f, 10, true);
   OneObjectRun run;
   run.Refine(object);
   MonteCarloObj& optimizer = run.optimizer;
   // The first move reaches the lowest point; every later one climbs, and the
   // climbs are accepted, so that each attempt ends above the retry threshold.
-  object.Script([&optimizer](long move, float x) {
-    if (move == 200) optimizer.RequestStop();
-    return move == 1 ? 0.2f : x + 1;
-  });
+  object.Script([](long move, float x) { return move == 1 ? 0.2f : x + 1; });
   SetConstantAnnealing(optimizer, 1e6f, 1, 50, 0.5f);
   QuillmarSeedRandom(3);
-  long nbSteps = 100;
+  long nbSteps = 200;
   const std::string out = RunCapturingOutput(optimizer, nbSteps);
-  EXPECT_GE(CountLinesStartingWith(out, "51 trials done and still above0.5"), 3) << out;
+  // Attempts of 50 trials: restarts after 50, 100 and 150, none at the end.
+  EXPECT_EQ(CountLinesStartingWith(out, "51 trials done and still above0.5"), 3) << out;
   EXPECT_EQ(object.nbMove, 200);
   EXPECT_EQ(object.Value(0), 0.2f);
   EXPECT_FLOAT_EQ(optimizer.GetBestCost(), 0.2f);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/ZScatterer.h"
 #include "optim/OptimizationObj.h"
 #include "refinable/RefObjOpt.h"
 #include "refinable/RefinableObj.h"
@@ -104,6 +105,10 @@ class Factory : public Quillmar::WindowFactory {
   Quillmar::RegistryWindow* CreateRegistryWindow(Quillmar::ModelWindow*, const std::string& name) override {
     log.push_back("create registry " + name);
     return new Window(log, "registry " + name, nullptr);
+  }
+  Quillmar::ModelWindow* CreateZAtomRow(Quillmar::ModelWindow*, Quillmar::ZAtom& atom) override {
+    log.push_back("create row " + atom.GetName());
+    return new Window(log, "row " + atom.GetName(), [&atom] { atom.WXNotifyDelete(); });
   }
   Quillmar::OptimizationWindow* CreateOptimizationWindow(Quillmar::ModelWindow*,
                                                          Quillmar::OptimizationObj& optimizer) override {

@@ -51,3 +51,12 @@ TEST(RandomGeneratorTest, OnlyTheFirstRandomStartSeedsFromTheClock) {
   EXPECT_FALSE(SeedRandomFromClockOnFirstRandomStart());
   EXPECT_EQ(QuillmarRand(), expected);
 }
+
+// Each test runs in a process of its own, so the clock seeding is still due here.
+TEST(RandomGeneratorTest, ASeedForARepeatableRunIsNotOverriddenByTheFirstRandomStart) {
+  QuillmarSeedRandom(7);
+  const int expected = QuillmarRand();
+  QuillmarSeedRandomForRepeatableRun(7);
+  EXPECT_FALSE(SeedRandomFromClockOnFirstRandomStart());
+  EXPECT_EQ(QuillmarRand(), expected);
+}

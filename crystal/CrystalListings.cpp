@@ -1,0 +1,218 @@
+// The crystal's descriptions of itself: the text listing with its table of
+// minimal distances, and the CIF text.
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "crystal/Crystal.h"
+#include "numeric/CrystMatrix.h"
+#include "numeric/FormatFloat.h"
+#include "numeric/FormatString.h"
+
+namespace Quillmar {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+float Degrees(float radians) { return static_cast<float>(radians * kDegreesPerRadian); }
+
+// The six stored cell values, lengths in Å and angles in degrees.
+void CellValues(const CrystVector<float>& cellDim, float cell[6]) {
+  for (int i = 0; i < 3; ++i) cell[i] = cellDim(i);
+  for (int i = 3; i < 6; ++i) cell[i] = Degrees(cellDim(i));
+}
+
+// Calls visit(scatterer, k, i) for component k of every scatterer, in registry
+// order, with i counting the components of the whole crystal.
+template <class Visit>
+void ForEachComponent(const Crystal& crystal, Visit visit) {
+  long i = 0;
+  for (long s = 0; s < crystal.GetScattererCount(); ++s) {
+    const Scatterer& scatterer = crystal.GetScatterer(s);
+    const ScatteringComponentList& own = scatterer.GetScatteringComponentList();
+    for (int k = 0; k < own.GetNbComponent(); ++k, ++i) visit(scatterer, own(k), k, i);
+  }
+}
+
+// ---- CIF values ----
+
+bool IsCifReservedWord(const std::string& lower) {
+  for (const char* prefix : {"data_", "save_", "loop_", "global_", "stop_"})
+    if (lower.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// A CIF value as written: left bare when CIF allows it, else quoted with a
+// quote character that the text does not hold followed by a blank. A text that
+// no quotes can hold goes on one line of its own, as a text field.
+std::string CifValue(const std::string& text) {
+  std::string lower;
+  bool needsQuotes = text.empty() || text == "." || text == "?";
+  for (char c : text) {
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\'' || c == '"' || c == '#' || c == '\x7f') needsQuotes = true;
+  }
+  const char first = text.empty() ? ' ' : text[0];
+  if (first == '_' || first == '$' || first == '[' || first == ']' || first == ';') needsQuotes = true;
+  if (IsCifReservedWord(lower)) needsQuotes = true;
+  if (!needsQuotes) return text;
+  std::string printable;
+  for (char c : text) printable += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+  for (char quote : {'\'', '"'})
+    if (printable.find(std::string(1, quote) + ' ') == std::string::npos && printable.back() != quote)
+      return quote + printable + quote;
+  return "\n;" + printable + "\n;\n";
+}
+
+// A value padded to `width`, and always followed by a blank.
+std::string CifColumn(const std::string& text, std::size_t width) {
+  std::string value = CifValue(text);
+  if (value.size() < width) value.resize(width, ' ');
+  return value + ' ';
+}
+
+// A data block name: CIF allows no blank nor control character in it.
+std::string CifDataBlockName(const std::string& name) {
+  std::string cleaned;
+  for (char c : name) cleaned += (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') ? '_' : c;
+  if (cleaned.empty()) cleaned = "crystal";
+  return cleaned.substr(0, 70);
+}
+
+std::string WithoutUnderscores(std::string symbol) {
+  for (char& c : symbol)
+    if (c == '_') c = ' ';
+  return symbol;
+}
+
+}  // namespace
+
+void Crystal::WriteText(std::ostream& os) const {
+  float cell[6];
+  CellValues(mCellDim, cell);
+  os << "crystal : " << GetName() << "(" << mSpaceGroup.GetName() << ")" << std::endl;
+  os << "    Cell dimensions : ";
+  for (int i = 0; i < 6; ++i) os << FormatFloat(cell[i], 8, 5) << (i < 5 ? "  " : "");
+  os << std::endl;
+  const ScatteringComponentList& list = GetScatteringComponentList();
+  os << "List of scattering components (atoms): " << list.GetNbComponent() << std::endl;
+  ForEachComponent(*this, [&](const Scatterer& scatterer, const ScatteringComponent& component, int k, long i) {
+    // A dummy atom has no power: it marks a place and scatters nothing.
+    const ScatteringPower* power = component.mpScattPow;
+    os << FormatString(scatterer.GetComponentName(k), 16) << " at : " << FormatFloat(component.mX, 7, 4)
+       << FormatFloat(component.mY, 7, 4) << FormatFloat(component.mZ, 7, 4)
+       << ", Occup=" << FormatFloat(component.mOccupancy, 6, 4) << " * " << FormatFloat(list(i).mDynPopCorr, 6, 4)
+       << " ,ScattPow:" << FormatString(power != nullptr ? power->GetName() : "(dummy)", 16)
+       << ", Biso=" << FormatFloat(power != nullptr ? power->GetBiso() : 0.0f, 10, 4) << std::endl;
+  });
+  os << std::endl
+     << "Occupancy = occ * dyn, where:" << std::endl
+     << "        - occ is the 'real' occupancy" << std::endl
+     << "        - dyn is the dynamical occupancy correction, indicating  either" << std::endl
+     << "          an atom on a special position, or several identical atoms " << std::endl
+     << "          overlapping (dyn=0.5 -> atom on a symetry plane / 2fold axis.." << std::endl
+     << "                               -> OR 2 atoms strictly overlapping)" << std::endl
+     << std::endl;
+  const int nbSymmetric = mSpaceGroup.CountSymmetricPositions(false, false);
+  float total = 0;
+  for (int i = 0; i < list.GetNbComponent(); ++i) total += list(i).mOccupancy * nbSymmetric * list(i).mDynPopCorr;
+  os << " Total number of components (atoms) in one unit cell : " << total << std::endl << std::endl;
+}
+
+void Crystal::PrintMinimalDistances(float minDistance, std::ostream& os) const {
+  const ScatteringComponentList& list = GetScatteringComponentList();
+  const long n = list.GetNbComponent();
+  NeighborDistanceTable(4);
+  CrystMatrix<float> minimal(n, n);
+  minimal = 10000;
+  // A component's own copies within minDistance of itself (itself included) are
+  // the same atom, not a neighbour.
+  const float minSquared = minDistance * minDistance;
+  for (long i = 0; i < n; ++i)
+    for (long r = 0; r < mNbDistTableRow; ++r) {
+      const long k = mDistTableIndex(r);
+      const float squared = mDistTableSq(r, i);
+      if (squared < minimal(i, k) && (squared > minSquared || k != i)) minimal(i, k) = squared;
+    }
+  for (long i = 0; i < n; ++i)
+    for (long j = 0; j <= i; ++j) {
+      // Nothing within reach of the table.
+      if (minimal(i, j) > 9999) minimal(i, j) = 0;
+      minimal(i, j) = std::sqrt(minimal(i, j));
+      minimal(j, i) = minimal(i, j);
+    }
+  os << "Table of minimal distances between all components (atoms)" << std::endl;
+  os << "               ";
+  ForEachComponent(*this, [&](const Scatterer& scatterer, const ScatteringComponent&, int k, long) {
+    os << FormatString(scatterer.GetComponentName(k), 7);
+  });
+  os << std::endl;
+  ForEachComponent(*this, [&](const Scatterer& scatterer, const ScatteringComponent&, int k, long i) {
+    os << FormatString(scatterer.GetComponentName(k), 14);
+    for (long j = 0; j < n; ++j) os << FormatFloat(minimal(i, j), 6, 3);
+    os << std::endl;
+  });
+}
+
+// Every label and power name is written whole and quoted where CIF needs it
+// (a name such as "Change me" would otherwise split into two values), and every
+// value is followed by a blank, so that a long name never runs into the next
+// number. Dummy atoms mark places without scattering and are not atom sites.
+void Crystal::WriteCIF(std::ostream& os) const {
+  os << "data_" << CifDataBlockName(GetName()) << std::endl << std::endl;
+  os << "_computing_structure_solution     'Sarvel'" << std::endl << std::endl;
+  os << "loop_" << std::endl
+     << "    _atom_type_symbol" << std::endl
+     << "    _atom_type_description" << std::endl
+     << "    _atom_type_scat_source" << std::endl;
+  for (long p = 0; p < mScatteringPowerRegistry.GetNb(); ++p) {
+    const ScatteringPower& power = mScatteringPowerRegistry.GetObj(p);
+    os << "    " << CifValue(power.GetName()) << " " << CifValue(power.GetSymbol()) << " "
+       << "'International Tables for Crystallography (Vol. IV)'" << std::endl;
+  }
+  os << std::endl;
+  const SpaceGroupNameRecord& names = mSpaceGroup.GetNameRecord();
+  os << "_symmetry_space_group_name_H-M    '" << WithoutUnderscores(names.hermannMauguin) << "'" << std::endl;
+  os << "_symmetry_space_group_name_Hall   '" << names.hall << "'" << std::endl << std::endl;
+  float cell[6];
+  CellValues(mCellDim, cell);
+  const char* cellNames[6] = {"_cell_length_a ",    "_cell_length_b ",   "_cell_length_c ",
+                              "_cell_angle_alpha ", "_cell_angle_beta ", "_cell_angle_gamma "};
+  for (int i = 0; i < 6; ++i) os << cellNames[i] << FormatFloat(cell[i], 8, 5) << std::endl;
+  os << std::endl;
+
+  const ScatteringComponentList& list = GetScatteringComponentList();
+  os << "loop_" << std::endl
+     << "    _atom_site_label" << std::endl
+     << "    _atom_site_fract_x" << std::endl
+     << "    _atom_site_fract_y" << std::endl
+     << "    _atom_site_fract_z" << std::endl
+     << "    _atom_site_U_iso_or_equiv" << std::endl
+     << "    _atom_site_thermal_displace_type" << std::endl
+     << "    _atom_site_occupancy" << std::endl
+     << "    _atom_site_type_symbol" << std::endl;
+  const float uPerB = static_cast<float>(0.125 * (1 / M_PI) * (1 / M_PI));
+  ForEachComponent(*this, [&](const Scatterer& scatterer, const ScatteringComponent& component, int k, long) {
+    if (component.mpScattPow == nullptr) return;
+    os << "    " << CifColumn(scatterer.GetComponentName(k), 16) << FormatFloat(component.mX, 7, 4)
+       << FormatFloat(component.mY, 7, 4) << FormatFloat(component.mZ, 7, 4)
+       << FormatFloat(component.mpScattPow->GetBiso() * uPerB, 10, 4) << "Uiso "
+       << FormatFloat(component.mOccupancy, 6, 4) << CifValue(component.mpScattPow->GetName()) << std::endl;
+  });
+  os << std::endl;
+  if (mUseDynPopCorr.GetChoice() != 1) return;
+  // Comments, not a text field: a value after the loop would be read as one
+  // more (incomplete) row of it.
+  os << "#  Dynamical occupancy corrections found by Quillmar++:" << std::endl
+     << "#   values below 1. (100%) indicate a correction," << std::endl
+     << "#   which means either that the atom is on a special position," << std::endl
+     << "#   or that it is overlapping with another identical atom." << std::endl;
+  ForEachComponent(*this, [&](const Scatterer& scatterer, const ScatteringComponent&, int k, long i) {
+    os << "#    " << FormatString(scatterer.GetComponentName(k), 16) << " : " << FormatFloat(list(i).mDynPopCorr, 6, 4)
+       << std::endl;
+  });
+  os << std::endl;
+}
+
+}  // namespace Quillmar

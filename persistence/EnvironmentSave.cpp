@@ -1,0 +1,117 @@
+// Saving the whole document, safely: a temporary file beside the target takes
+// the text and is renamed over the target only when everything was written.
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <locale>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "crystal/Crystal.h"
+#include "diffraction/DiffractionDataSingleCrystal.h"
+#include "diffraction/PowderPattern.h"
+#include "optim/MonteCarloObj.h"
+#include "optim/OptimizationObj.h"
+#include "persistence/EnvironmentXML.h"
+#include "refinable/QuillmarException.h"
+#include "refinable/XMLCrystTag.h"
+
+namespace Quillmar {
+
+namespace {
+
+std::string DocumentDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char date[41];
+  if (std::strftime(date, sizeof(date), "%Y-%m-%dT%H:%M:%S%Z", &utc) == 0) date[0] = '\0';
+  return date;
+}
+
+template <class T>
+void WriteRegistry(std::ostream& os, const ObjRegistry<T>& registry) {
+  for (long i = 0; i < registry.GetNb(); ++i) registry.GetObj(i).XMLOutput(os, 1);
+}
+
+std::string DirectoryOf(const std::string& fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  return slash == std::string::npos ? std::string(".") : fileName.substr(0, slash + 1);
+}
+
+// A new, empty file of our own beside the target, so that the rename that
+// puts it in place never crosses file systems. Made by open() with the usual
+// permissions (the user's umask applies), under a name no other save uses.
+std::string CreateTemporaryBeside(const std::string& fileName) {
+  static std::atomic<unsigned long> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary =
+        fileName + ".saving-" + std::to_string(getpid()) + "-" + std::to_string(serial.fetch_add(1));
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      close(descriptor);
+      return temporary;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw QuillmarException("SaveEnvironmentXML(): cannot create a file in " + DirectoryOf(fileName) + " to save " +
+                          fileName + ": " + std::strerror(errno));
+}
+
+void WriteAndFlush(const std::string& temporary, const std::string& fileName) {
+  std::ofstream os(temporary, std::ios::out | std::ios::trunc);
+  os.imbue(std::locale::classic());
+  if (!os) throw QuillmarException("SaveEnvironmentXML(): cannot write the document " + fileName);
+  WriteEnvironmentXML(os);
+  os.flush();
+  os.close();
+  if (os.fail()) throw QuillmarException("SaveEnvironmentXML(): writing the document " + fileName + " failed");
+}
+
+}  // namespace
+
+void WriteEnvironmentXML(std::ostream& os) {
+  XMLCrystTag root("Quillmar");
+  root.AddAttribute("Date", DocumentDate());
+  os << root << std::endl;
+  WriteRegistry(os, *gCrystalRegistry);
+  WriteRegistry(os, *gDiffractionDataSingleCrystalRegistry);
+  WriteRegistry(os, *gPowderPatternRegistry);
+  WriteRegistry(os, *gOptimizationObjRegistry);
+  root.SetIsEndTag(true);
+  os << root;
+}
+
+void SaveEnvironmentXML(const std::string& fileName) {
+  const std::string temporary = CreateTemporaryBeside(fileName);
+  try {
+    WriteAndFlush(temporary, fileName);
+  } catch (...) {
+    std::remove(temporary.c_str());
+    throw;
+  }
+  if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
+    const std::string reason = std::strerror(errno);
+    std::remove(temporary.c_str());
+    throw QuillmarException("SaveEnvironmentXML(): cannot replace " + fileName + ": " + reason);
+  }
+}
+
+void InstallEnvironmentSaveHooks() {
+  SetCrashSaveHook(&SaveEnvironmentXML);
+  SetBestConfigSaveHook(&SaveEnvironmentXML);
+}
+
+namespace {
+
+// A program that can save documents also saves them when an error is raised
+// and, when its optimisers ask, during a run.
+const bool gHooksInstalled = (InstallEnvironmentSaveHooks(), true);
+
+}  // namespace
+
+}  // namespace Quillmar
