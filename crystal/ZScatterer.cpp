@@ -136,6 +136,7 @@ void ZScatterer::AddAtom(const std::string& name, const ScatteringPower* power, 
     throw QuillmarException(
         "ZScatterer::AddAtom(() Cannot add an atom ! You are using the Global ScatteringPower approximation !!");
   CheckReferences(name, bondAtom, angleAtom, dihedralAtom);
+  DeleteMoveMinimizer();
   const long n = mNbAtom;
   auto atom = std::make_unique<ZAtom>(*this, power, bondAtom, bondLength, angleAtom, bondAngle, dihedralAtom,
                                       dihedralAngle, occupancy, name);
@@ -199,6 +200,7 @@ void ZScatterer::SetPsi(float psi) {
 // ---- Parameters ------------------------------------------------------------------
 
 void ZScatterer::InitRefParList() {
+  DeleteMoveMinimizer();
   ResetParList();
   const RefParType* types[3] = {gpRefParTypeScattTranslX, gpRefParTypeScattTranslY, gpRefParTypeScattTranslZ};
   const char* names[3] = {"x", "y", "z"};

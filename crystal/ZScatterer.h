@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "crystal/Scatterer.h"
 #include "crystal/ScatteringComponentList.h"
@@ -126,8 +127,15 @@ class ZScatterer : public Scatterer {
   // Translations share one gene group, orientations a second one.
   void GetGeneGroup(const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
                     unsigned int& firstGroup) const override;
+  // Every free parameter moves at random; for a molecule of ten Z-atoms or
+  // more, one move in fifty instead turns one free dihedral (or Psi) by a large
+  // amount and lets the move minimiser keep the rest of the molecule in place.
   void GlobalOptRandomMove(float mutationAmplitude) override;
+  // Ends with the move minimiser deleted: the next run makes a new one.
   void EndOptimization() override;
+  // Null unless a conformation-keeping move was made since the last rebuild
+  // of the parameters or the end of the last optimisation.
+  const ZMoveMinimizer* GetMoveMinimizer() const { return mpZMoveMinimizer; }
 
   // Appends a Z-atom and its bond-length, angle, dihedral and occupancy
   // parameters. References must be earlier atoms; those the construction uses
@@ -222,6 +230,18 @@ class ZScatterer : public Scatterer {
   void RotateAndPlaceOnPivot() const;
   // The single component of the global approximation.
   void FillGlobalComponent() const;
+  // The conformation-keeping move; false, with nothing drawn or changed, when
+  // no free dihedral can be turned.
+  bool MakeConformationKeepingMove(float mutationAmplitude);
+  void ListConformationMoveCandidates();
+  void PrepareKeepAllButMovedAtom(long moved);
+  void PrepareKeepBondAtomBranch(long moved);
+  bool IsReferenceOf(long atom, long reference) const;
+  void FreeInMinimizer(long parIndex);
+  void FreeConformationInMinimizer(long atom);
+  void FreeOrientationAndPositionInMinimizer(long moved);
+  // Its parameter copies are bound to this molecule's fields: it goes before
+  // any rebuild of the parameter list.
   void DeleteMoveMinimizer();
   void DeleteGlobalScatteringPower();
 
@@ -242,6 +262,9 @@ class ZScatterer : public Scatterer {
   mutable CrystVector<float> mZCoord;
   mutable RefinableObjClock mClockCoord;
   ZMoveMinimizer* mpZMoveMinimizer = nullptr;
+  // Scratch of the conformation-keeping move, kept between moves.
+  std::vector<long> mMoveCandidates;
+  CrystVector<float> mMoveWeights;
 };
 
 }  // namespace Quillmar

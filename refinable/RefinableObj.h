@@ -162,6 +162,8 @@ class RefinableObj {
   // Slot i holds saved set i, null when free. Made on the first set, so that the
   // many objects that never save a set cost nothing for it.
   std::vector<std::unique_ptr<SavedSet>> mSavedSets;
+  // Erased sets, kept for the next ones.
+  std::vector<std::unique_ptr<SavedSet>> mSpareSets;
 };
 
 // Gives every parameter of `obj` that is one of `owner`'s parameters one and the
