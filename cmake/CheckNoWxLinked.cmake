@@ -1,6 +1,8 @@
 # Fails when any test program of the core was linked against a wxWidgets library.
 # Reads the link command lines CMake wrote, and the dynamic section of each program.
 file(GLOB_RECURSE link_files "${BINARY_DIR}/CMakeFiles/test_*.dir/link.txt")
+# The window library's own tests link the toolkit on purpose.
+list(FILTER link_files EXCLUDE REGEX "/test_gui\\.dir/")
 if(NOT link_files)
   message(FATAL_ERROR "no test program link lines found under ${BINARY_DIR}")
 endif()

@@ -166,7 +166,7 @@ RegistryWindow* ObjRegistry<T>::WXCreate(ModelWindow* parent) {
   WindowFactory* factory = GetWindowFactory();
   if (factory == nullptr) return nullptr;
   WXDelete();
-  mWXRegistry = factory->CreateRegistryWindow(parent, mName);
+  mWXRegistry = factory->CreateRegistryWindow(parent, mName, [this] { WXNotifyDelete(); });
   if (mWXRegistry != nullptr)
     for (long i = 0; i < mNb; ++i) AddObjectWindow(*mObjects[i]);
   return mWXRegistry;

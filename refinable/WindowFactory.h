@@ -1,6 +1,7 @@
 #ifndef QUILLMAR_REFINABLE_WINDOWFACTORY_H
 #define QUILLMAR_REFINABLE_WINDOWFACTORY_H
 
+#include <functional>
 #include <string>
 
 namespace Quillmar {
@@ -58,7 +59,10 @@ class WindowFactory {
   virtual ModelWindow* CreateObjectWindow(ModelWindow* parent, RefinableObj& object) = 0;
   virtual ModelWindow* CreateParField(ModelWindow* parent, RefinablePar& parameter) = 0;
   virtual ModelWindow* CreateOptionField(ModelWindow* parent, RefObjOpt& option) = 0;
-  virtual RegistryWindow* CreateRegistryWindow(ModelWindow* parent, const std::string& registryName) = 0;
+  // The window calls notifyDelete when it dies before its registry (destroyed
+  // with its parent window), so that the registry never keeps a dead pointer.
+  virtual RegistryWindow* CreateRegistryWindow(ModelWindow* parent, const std::string& registryName,
+                                               std::function<void()> notifyDelete) = 0;
   virtual OptimizationWindow* CreateOptimizationWindow(ModelWindow* parent, OptimizationObj& optimizer) = 0;
   // The row of one atom inside a Z-matrix molecule's window (a Z-atom is not a
   // refinable object). A library without such rows makes none.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build dependencies, builds Sarvel and runs the whole test suite,
 # then does the same again in a separate build under AddressSanitizer and UBSan.
-# Any failing test or sanitizer report fails the run.
+# Any failing test or sanitizer report fails the run. The window tests start
+# their own virtual X server (xvfb-run), so no display is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_dependencies.sh

@@ -102,9 +102,10 @@ class Factory : public Quillmar::WindowFactory {
     log.push_back("create option " + option.GetName());
     return new Window(log, "option " + option.GetName(), [&option] { option.WXNotifyDelete(); });
   }
-  Quillmar::RegistryWindow* CreateRegistryWindow(Quillmar::ModelWindow*, const std::string& name) override {
+  Quillmar::RegistryWindow* CreateRegistryWindow(Quillmar::ModelWindow*, const std::string& name,
+                                                 std::function<void()> notifyDelete) override {
     log.push_back("create registry " + name);
-    return new Window(log, "registry " + name, nullptr);
+    return new Window(log, "registry " + name, std::move(notifyDelete));
   }
   Quillmar::ModelWindow* CreateZAtomRow(Quillmar::ModelWindow*, Quillmar::ZAtom& atom) override {
     log.push_back("create row " + atom.GetName());

@@ -1,0 +1,76 @@
+#include "gui/WXWindowFactory.h"
+
+#include <wx/sizer.h>
+
+#include "gui/WXFieldOption.h"
+#include "gui/WXFieldRefPar.h"
+#include "gui/WXRefinableObj.h"
+#include "gui/WXRegistry.h"
+
+namespace Quillmar {
+
+wxWindow* AsWXWindow(ModelWindow* window) { return dynamic_cast<wxWindow*>(window); }
+
+void WXWindowFactory::SetObjectWindowMaker(const std::string& className, ObjectWindowMaker maker) {
+  mObjectMakers[className] = std::move(maker);
+}
+
+void WXWindowFactory::SetOptimizationWindowMaker(OptimizationWindowMaker maker) {
+  mOptimizationMaker = std::move(maker);
+}
+
+// Every window of the library is the child of another: without a parent
+// window the model object simply has none.
+
+ModelWindow* WXWindowFactory::CreateObjectWindow(ModelWindow* parent, RefinableObj& object) {
+  if (AsWXWindow(parent) == nullptr) return nullptr;
+  const auto maker = mObjectMakers.find(object.GetClassName());
+  if (maker != mObjectMakers.end()) return maker->second(AsWXWindow(parent), object);
+  return new WXRefinableObj(AsWXWindow(parent), &object);
+}
+
+ModelWindow* WXWindowFactory::CreateParField(ModelWindow* parent, RefinablePar& parameter) {
+  if (AsWXWindow(parent) == nullptr) return nullptr;
+  return new WXFieldRefPar(AsWXWindow(parent), parameter.GetName(), &parameter, 50);
+}
+
+ModelWindow* WXWindowFactory::CreateOptionField(ModelWindow* parent, RefObjOpt& option) {
+  if (AsWXWindow(parent) == nullptr) return nullptr;
+  return new WXFieldOption(AsWXWindow(parent), -1, &option);
+}
+
+RegistryWindow* WXWindowFactory::CreateRegistryWindow(ModelWindow* parent, const std::string& registryName,
+                                                      std::function<void()> notifyDelete) {
+  if (AsWXWindow(parent) == nullptr) return nullptr;
+  return new WXRegistry(AsWXWindow(parent), registryName, std::move(notifyDelete));
+}
+
+OptimizationWindow* WXWindowFactory::CreateOptimizationWindow(ModelWindow* parent, OptimizationObj& optimizer) {
+  // Optimisers show no window until their window class registers its maker.
+  if (!mOptimizationMaker || AsWXWindow(parent) == nullptr) return nullptr;
+  return mOptimizationMaker(AsWXWindow(parent), optimizer);
+}
+
+WXWindowFactory& InstallWXWindowFactory() {
+  static WXWindowFactory factory;
+  InstallWindowFactory(&factory);
+  return factory;
+}
+
+void UninstallWXWindowFactory() { InstallWindowFactory(nullptr); }
+
+WXRegistryPage::WXRegistryPage(wxWindow* parent)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL),
+      mpSizer(new wxBoxSizer(wxVERTICAL)) {
+  SetSizer(mpSizer);
+  SetScrollRate(10, 10);
+}
+
+void WXRegistryPage::AddRegistryWindow(wxWindow* window) {
+  if (window == nullptr) return;
+  mpSizer->Add(window, 0);
+  Layout();
+  FitInside();
+}
+
+}  // namespace Quillmar

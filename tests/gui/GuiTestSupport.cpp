@@ -1,0 +1,163 @@
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/choicdlg.h>
+#include <wx/filename.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+
+namespace guitest {
+
+void ProcessEvents() {
+  for (int round = 0; round < 5; ++round) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+  }
+}
+
+void SendMenu(wxWindow& window, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(&window);
+  window.ProcessWindowEvent(event);
+  ProcessEvents();
+}
+
+TestFrame::TestFrame(const std::string& title)
+    : mFrame(new wxFrame(nullptr, wxID_ANY, title, wxPoint(10, 10), wxSize(700, 600))),
+      mPage(new Quillmar::WXRegistryPage(mFrame)) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(mPage, 1, wxEXPAND);
+  mFrame->SetSizer(sizer);
+  mFrame->Show();
+  ProcessEvents();
+}
+
+TestFrame::~TestFrame() {
+  mFrame->Destroy();
+  ProcessEvents();
+}
+
+void TestFrame::ShowAll() {
+  mFrame->Layout();
+  mFrame->Show();
+  mFrame->Raise();
+  mFrame->Update();
+  ProcessEvents();
+}
+
+void SaveScreenshot(wxWindow& window, const std::string& name) {
+  ProcessEvents();
+  window.Update();
+  // Let the theme's transitions (a check box's tick fades in) finish.
+  for (int i = 0; i < 8; ++i) {
+    wxMilliSleep(50);
+    ProcessEvents();
+  }
+  // What the X server shows, as a person would see it: child controls have
+  // windows of their own, which a device context of the frame does not hold.
+  const wxRect area = window.GetScreenRect();
+  if (area.width <= 0 || area.height <= 0) return;
+  std::filesystem::create_directories(QUILLMAR_SCREENSHOT_DIR);
+  const std::string path = std::string(QUILLMAR_SCREENSHOT_DIR) + "/" + name + ".png";
+  const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d %s", area.width, area.height,
+                                            area.x, area.y, wxString::FromUTF8(path));
+  wxArrayString output;
+  wxArrayString errors;
+  wxExecute(command, output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE);
+}
+
+namespace {
+
+// Every static text of a dialog, for finding its message.
+void CollectTexts(wxWindow* window, std::vector<std::string>& texts) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* text = dynamic_cast<wxStaticText*>(child)) texts.push_back(text->GetLabel().utf8_string());
+    CollectTexts(child, texts);
+  }
+}
+
+wxListBox* FindListBox(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* list = dynamic_cast<wxListBox*>(child)) return list;
+    if (wxListBox* inner = FindListBox(child)) return inner;
+  }
+  return nullptr;
+}
+
+void ExpectMessageShown(wxDialog* dialog, const std::string& message) {
+  std::vector<std::string> texts;
+  CollectTexts(dialog, texts);
+  std::string all;
+  for (const std::string& text : texts) all += text + "\n";
+  EXPECT_NE(all.find(message), std::string::npos) << "dialog texts:\n" << all;
+}
+
+}  // namespace
+
+ScriptedDialogs::ScriptedDialogs(std::vector<ExpectedDialog> script) : mScript(script.begin(), script.end()) {
+  Register();
+}
+
+ScriptedDialogs::~ScriptedDialogs() {
+  Unregister();
+  EXPECT_TRUE(mScript.empty()) << mScript.size() << " expected dialog(s) never shown, the first: "
+                               << (mScript.empty() ? "" : mScript.front().caption);
+}
+
+int ScriptedDialogs::Enter(wxDialog* dialog) {
+  if (mScript.empty()) {
+    ADD_FAILURE() << "unexpected dialog \"" << dialog->GetTitle() << "\"";
+    return wxID_CANCEL;
+  }
+  const ExpectedDialog expected = mScript.front();
+  mScript.pop_front();
+  using Kind = ExpectedDialog::Kind;
+  if (expected.kind == Kind::kMessage) {
+    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    if (box == nullptr) {
+      ADD_FAILURE() << "expected a message box \"" << expected.caption << "\", got \"" << dialog->GetTitle() << "\"";
+      return wxID_CANCEL;
+    }
+    EXPECT_EQ(box->GetCaption().utf8_string(), expected.caption);
+    EXPECT_EQ(box->GetMessage().utf8_string(), expected.message);
+    return expected.answer;
+  }
+  EXPECT_EQ(dialog->GetTitle().utf8_string(), expected.caption);
+  ExpectMessageShown(dialog, expected.message);
+  if (expected.kind == Kind::kTextEntry) {
+    auto* entry = dynamic_cast<wxTextEntryDialog*>(dialog);
+    if (entry == nullptr) {
+      ADD_FAILURE() << "expected a text entry dialog \"" << expected.caption << "\"";
+      return wxID_CANCEL;
+    }
+    if (expected.defaultText) {
+      EXPECT_EQ(entry->GetValue().utf8_string(), *expected.defaultText);
+    }
+    if (expected.answer == wxID_OK) entry->SetValue(wxString::FromUTF8(expected.textAnswer));
+    return expected.answer;
+  }
+  auto* choice = dynamic_cast<wxSingleChoiceDialog*>(dialog);
+  if (choice == nullptr) {
+    ADD_FAILURE() << "expected a single choice dialog \"" << expected.caption << "\"";
+    return wxID_CANCEL;
+  }
+  if (!expected.entries.empty()) {
+    std::vector<std::string> entries;
+    if (wxListBox* list = FindListBox(dialog))
+      for (unsigned int i = 0; i < list->GetCount(); ++i) entries.push_back(list->GetString(i).utf8_string());
+    EXPECT_EQ(entries, expected.entries);
+  }
+  if (expected.size) {
+    EXPECT_EQ(dialog->GetSize(), *expected.size);
+  }
+  if (expected.answer == wxID_OK && expected.selection >= 0) choice->SetSelection(expected.selection);
+  return expected.answer;
+}
+
+}  // namespace guitest
