@@ -38,32 +38,8 @@ class DiffractionXMLTest : public testing::Test {
     crystal->SetName("organic");
   }
 
-  // A tube, 2theta corrections, a background with a free and fixed points,
-  // a textured phase with its own scale, an excluded region and observed data.
   std::unique_ptr<PowderPattern> MakeSamplePattern(long nbPoint = 200) {
-    auto pattern = std::make_unique<PowderPattern>();
-    Quietly([&] {
-      pattern->SetName("pattern <A>");
-      pattern->SetWavelength("Cu", 0.45f);
-      pattern->SetPowderPatternPar(8 * kDegree, 0.25f * kDegree, nbPoint);
-      pattern->GetPar(0L).SetValue(0.01f * kDegree);
-      auto* background = new PowderPatternBackground;
-      background->SetName("background");
-      background->SetInterpolationPoints(fixture::Vector({8 * kDegree, 30 * kDegree, 60 * kDegree}), fixture::Vector({40, 25, 10}));
-      background->GetPar(1L).SetIsFixed(false);
-      pattern->AddPowderPatternComponent(*background);
-      auto* phase = new PowderPatternDiffraction;
-      phase->SetName("phase");
-      phase->SetCrystal(*crystal);
-      phase->GetTexture().AddPhase(0.3f, 0.8f, 1, 0, 1);
-      pattern->AddPowderPatternComponent(*phase);
-      pattern->AddExcludedRegion(20 * kDegree, 22 * kDegree);
-      pattern->Prepare();
-      CrystVector<float> obs(pattern->GetPowderPatternCalc());
-      for (long i = 0; i < obs.GetSize(); ++i) obs(i) = 1.1f * obs(i) + 3 + static_cast<float>(i % 7);
-      pattern->SetPowderPatternObs(obs);
-    });
-    return pattern;
+    return fixture::MakeSamplePowderPattern(*crystal, nbPoint);
   }
 
   std::unique_ptr<DiffractionDataSingleCrystal> MakeSampleData(float maxThetaDegree = 20) {

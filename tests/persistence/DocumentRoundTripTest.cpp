@@ -13,6 +13,7 @@
 #include "../diffraction/DiffractionFixtures.h"
 #include "../diffraction/PowderPatternFixtures.h"
 #include "../diffraction/PowderPhaseFixtures.h"
+#include "../diffraction/SingleCrystalFixtures.h"
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
 #include "crystal/ZPolyhedron.h"
@@ -25,19 +26,13 @@
 #include "persistence/EnvironmentXML.h"
 #include "refinable/QuillmarException.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/TestFiles.h"
 
 using namespace Quillmar;
 using fixture::kDegree;
 using fixture::Quietly;
 
 namespace {
-
-std::string FileText(const std::string& name) {
-  std::ifstream is(name, std::ios::binary);
-  std::stringstream text;
-  text << is.rdbuf();
-  return text.str();
-}
 
 // Everything after the root's opening tag: the part that must repeat exactly.
 std::string WithoutDate(const std::string& document) { return document.substr(document.find('\n') + 1); }
@@ -93,34 +88,9 @@ struct Document {
       data->SetWavelength(0.71073f);
       data->GenHKLFullSpace(12 * kDegree, true);
       CrystVector<float> iobs(data->GetIcalc()), sigma(iobs.GetSize());
-      CrystVector<long> h(iobs.GetSize()), k(iobs.GetSize()), l(iobs.GetSize());
-      for (long i = 0; i < iobs.GetSize(); ++i) {
-        sigma(i) = std::sqrt(iobs(i)) + 1;
-        h(i) = static_cast<long>(data->GetH()(i));
-        k(i) = static_cast<long>(data->GetK()(i));
-        l(i) = static_cast<long>(data->GetL()(i));
-      }
-      data->SetHklIobsSigma(h, k, l, iobs, sigma);
-
-      pattern = std::make_unique<PowderPattern>();
-      pattern->SetName("pattern");
-      pattern->SetWavelength("Cu", 0.5f);
-      pattern->SetPowderPatternPar(8 * kDegree, 0.1f * kDegree, 300);
-      auto* background = new PowderPatternBackground;
-      background->SetName("background");
-      background->SetInterpolationPoints(fixture::Vector({8 * kDegree, 20 * kDegree, 40 * kDegree}),
-                                         fixture::Vector({30, 20, 10}));
-      pattern->AddPowderPatternComponent(*background);
-      auto* phase = new PowderPatternDiffraction;
-      phase->SetName("phase");
-      phase->SetCrystal(*crystal);
-      phase->GetTexture().AddPhase(0.4f, 0.8f, 1, 0, 1);
-      pattern->AddPowderPatternComponent(*phase);
-      pattern->AddExcludedRegion(15 * kDegree, 16 * kDegree);
-      pattern->Prepare();
-      CrystVector<float> obs(pattern->GetPowderPatternCalc());
-      for (long i = 0; i < obs.GetSize(); ++i) obs(i) = 1.1f * obs(i) + 2 + static_cast<float>(i % 5);
-      pattern->SetPowderPatternObs(obs);
+      for (long i = 0; i < iobs.GetSize(); ++i) sigma(i) = std::sqrt(iobs(i)) + 1;
+      fixture::ObserveOnCurrentList(*data, iobs, sigma);
+      pattern = fixture::MakeSamplePowderPattern(*crystal, 300);
 
       optimizer = std::make_unique<MonteCarloObj>("solution");
       optimizer->AddRefinableObj(*crystal);
@@ -175,7 +145,7 @@ TEST(DocumentRoundTrip, SaveLoadSaveRepeatsEveryElementAndEveryResult) {
   const float patternCost = Cost(*document.pattern, 1), dataCost = Cost(*document.data, 0);
   const CrystVector<float> calc(document.pattern->GetPowderPatternCalc());
   Quietly([] { SaveEnvironmentXML("first.xml"); });
-  const std::string first = FileText("first.xml");
+  const std::string first = ReadFileText("first.xml");
   ASSERT_TRUE(std::regex_search(first, std::regex(R"(^<Quillmar Date="[^"]+">\n  <Crystal Name="organic &amp; co")")))
       << first.substr(0, 200);
 
@@ -207,7 +177,7 @@ TEST(DocumentRoundTrip, SaveLoadSaveRepeatsEveryElementAndEveryResult) {
   before.DeleteAll();
   Quietly([] { LoadEnvironmentXML("first.xml"); });
   Quietly([&] { SaveEnvironmentXML("second.xml"); });
-  const std::string second = WithoutDate(FileText("second.xml"));
+  const std::string second = WithoutDate(ReadFileText("second.xml"));
   const std::string once = WithoutDate(first);
   const std::string body = once.substr(0, once.rfind("</Quillmar>"));
   // Each registry now holds the original and its copy, written one after the other.
@@ -223,11 +193,11 @@ TEST(DocumentRoundTrip, SaveLoadSaveRepeatsEveryElementAndEveryResult) {
 TEST(DocumentRoundTrip, AReferenceOutsideTheDocumentIsRefused) {
   Document document;
   Quietly([] { SaveEnvironmentXML("doc.xml"); });
-  std::string text = FileText("doc.xml");
+  std::string text = ReadFileText("doc.xml");
   const std::size_t crystalStart = text.find("  <Crystal ");
   const std::size_t crystalEnd = text.find("  </Crystal>\n") + 13;
   text.erase(crystalStart, crystalEnd - crystalStart);
-  std::ofstream("nocrystal.xml") << text;
+  WriteFileText("nocrystal.xml", text);
   const LoadedObjects before;
   std::string out;
   testing::internal::CaptureStdout();
@@ -246,7 +216,7 @@ TEST(DocumentRoundTrip, AReferenceOutsideTheDocumentIsRefused) {
 TEST(DocumentRoundTrip, EveryTenthByteTruncationLoadsWholeOrIsRefused) {
   Document document;
   Quietly([] { SaveEnvironmentXML("whole.xml"); });
-  const std::string text = FileText("whole.xml");
+  const std::string text = ReadFileText("whole.xml");
   const LoadedObjects before;
   // Each refusal would also write a crash save of everything: not what this
   // test is about, and a thousand of them take long.
@@ -254,7 +224,7 @@ TEST(DocumentRoundTrip, EveryTenthByteTruncationLoadsWholeOrIsRefused) {
   SetCrashSaveHook(nullptr);
   long refused = 0, loaded = 0;
   for (std::size_t length = 0; length < text.size(); length += 10) {
-    std::ofstream("cut.xml", std::ios::binary | std::ios::trunc) << text.substr(0, length);
+    WriteFileText("cut.xml", text.substr(0, length));
     bool failed = false;
     Quietly([&] {
       try {
