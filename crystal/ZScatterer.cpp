@@ -418,7 +418,15 @@ void ZScatterer::BuildCoordinatesInOwnFrame() const {
     const float r = atom.mBondLength;
     const float cosTheta = std::cos(atom.mBondAngle);
     float dx = X[a] - X[b], dy = Y[a] - Y[b], dz = Z[a] - Z[b];
-    const float inv = 1 / std::sqrt(dx * dx + dy * dy + dz * dz);
+    float lengthSquared = dx * dx + dy * dy + dz * dz;
+    if (!(lengthSquared > 1e-12f)) {
+      // The angle atom sits on the bond atom (a bond length edited to 0): there
+      // is no bond axis, so the molecule's x axis stands in for it rather than
+      // every later atom becoming undefined.
+      dx = 1, dy = 0, dz = 0;
+      lengthSquared = 1;
+    }
+    const float inv = 1 / std::sqrt(lengthSquared);
     if (std::fabs(cosTheta) >= 0.999999f) {
       // Collinear with the angle atom: the dihedral does not matter.
       X[j] = X[b] + cosTheta * r * inv * dx;
