@@ -1,8 +1,9 @@
 // Writing and reading back the elements of a large crystal (1000 atoms) and a
-// long powder pattern (10000 observed points with a background and a phase):
-// a save or load of a whole document is made of these.
+// long powder pattern (10000 observed points with a background and a phase),
+// and the whole document that holds both.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "diffraction/PowderPattern.h"
 #include "diffraction/PowderPatternBackground.h"
 #include "diffraction/PowderPatternDiffraction.h"
+#include "persistence/EnvironmentXML.h"
 #include "refinable/XMLCrystTag.h"
 
 namespace {
@@ -119,6 +121,39 @@ void BM_ReadPatternOf10000Points(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadPatternOf10000Points)->Unit(benchmark::kMillisecond);
+
+// The whole document of a 1000-atom crystal and a 10000-point pattern of it, as
+// the main window saves and loads it (a file, the temporary and its rename).
+struct LargeDocument {
+  LongPattern pattern;
+  std::unique_ptr<Crystal> crystal;
+  LargeDocument() {
+    Quietly([&] { crystal = MakeLargeCrystal(1000); });
+  }
+};
+
+void BM_SaveDocument(benchmark::State& state) {
+  LargeDocument document;
+  for (auto _ : state) Quietly([] { SaveEnvironmentXML("bench-document.xml"); });
+  std::remove("bench-document.xml");
+}
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDocument(benchmark::State& state) {
+  LargeDocument document;
+  Quietly([] { SaveEnvironmentXML("bench-document.xml"); });
+  const long crystals = gCrystalRegistry->GetNb(), patterns = gPowderPatternRegistry->GetNb();
+  for (auto _ : state) {
+    Quietly([] { LoadEnvironmentXML("bench-document.xml"); });
+    state.PauseTiming();
+    while (gPowderPatternRegistry->GetNb() > patterns)
+      delete &gPowderPatternRegistry->GetObj(gPowderPatternRegistry->GetNb() - 1);
+    while (gCrystalRegistry->GetNb() > crystals) delete &gCrystalRegistry->GetObj(gCrystalRegistry->GetNb() - 1);
+    state.ResumeTiming();
+  }
+  std::remove("bench-document.xml");
+}
+BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
