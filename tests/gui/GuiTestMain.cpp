@@ -2,7 +2,6 @@
 // server, from a fresh scratch directory (the library exception writes a crash
 // file into the working directory). A failed toolkit assertion, or an exception
 // that reaches the event loop, fails the test that caused it.
-#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "gui/HandlerGuard.h"
+#include "gui/WXGLCrystalCanvas.h"
 #include "gui/WXWindowFactory.h"
 
 namespace {
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   // Numbers in files and fields use the "C" decimal point; file names keep the
   // user's character set.
   std::setlocale(LC_NUMERIC, "C");
-  glutInit(&argc, argv);
+  Quillmar::InitGLUTAxisLabels(&argc, argv);
   Quillmar::InstallWXWindowFactory();
 
   const int status = RUN_ALL_TESTS();
