@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,8 @@ class RefinableObj {
   std::vector<Restraint*> mRestraints;
   long mNbRefParNotFixed = -1;
   CrystVector<long> mRefParNotFixedIndex;
-  bool mIsBeingRefined = false;
+  // Set and cleared by the optimisation thread, read by windows on the GUI thread.
+  std::atomic<bool> mIsBeingRefined{false};
   ObjRegistry<RefinableObj> mSubObjRegistry{"Registry for sub-objects"};
   mutable ObjRegistry<RefinableObj> mClientRegistry{"Registry for Clients"};
   ObjRegistry<RefObjOpt> mOptionRegistry;
