@@ -239,12 +239,15 @@ TEST_F(MainFrameTest, AboutFromTheHelpMenuShowsTheBoxAgain) {
 }
 
 TEST_F(MainFrameTest, UserMessagesGoToTheStatusBarFromTheGuiThreadAtOnceFromAWorkerOnceItLooks) {
+  testing::internal::CaptureStdout();
   Quillmar::UserMessageHook("from the GUI thread");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the message was also printed";
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "from the GUI thread");
 
   std::thread worker([] { Quillmar::UserMessageHook("from a worker"); });
   worker.join();
-  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "from the GUI thread") << "the status bar changed off the GUI thread";
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "from the GUI thread")
+      << "the status bar changed off the GUI thread";
   ProcessEvents();
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "from a worker");
 }
@@ -430,6 +433,20 @@ TEST_F(MainFrameTest, ASaveThatFailsIsAMessageAndTheProgramGoesOn) {
     ScriptedDialogs about({AboutBox()});
     SendMenu(*frame, Quillmar::ID_MENU_ABOUT);
   }
+}
+
+TEST_F(MainFrameTest, ATruncatedDocumentIsAMessageAndAddsNothing) {
+  const std::string document = ScratchPath("cut short.xml");
+  std::ofstream(document) << "<Quillmar>\n"
+                             "  <GlobalOptimObj Name=\"cut\">\n"
+                             "    <Option Name=\"Algorithm\" Choice=\"1\"/>\n";
+  {
+    ScriptedDialogs error({ErrorBox()});
+    ScriptedFileDialogs files({LoadDialog(document)});
+    SendMenu(*frame, Quillmar::ID_MENU_LOAD);
+  }
+  EXPECT_EQ(CountObjects(), mBefore);
+  EXPECT_TRUE(frame->IsShown());
 }
 
 TEST_F(MainFrameTest, AnErrorThatReachesTheEventLoopIsShownAndTheProgramGoesOn) {
