@@ -105,18 +105,18 @@ RegistryCounts CountObjects() {
           Quillmar::gDiffractionDataSingleCrystalRegistry->GetNb(), Quillmar::gOptimizationObjRegistry->GetNb()};
 }
 
+template <class T>
+void DeleteAllBut(Quillmar::ObjRegistry<T>& registry, long nbKept) {
+  while (registry.GetNb() > nbKept) delete &registry.GetObj(registry.GetNb() - 1);
+}
+
 // Deletes the objects registered after `before`: optimisers and data sets
 // first, as they refer to the crystals.
 void DeleteObjectsMadeSince(const RegistryCounts& before) {
-  while (Quillmar::gOptimizationObjRegistry->GetNb() > before[3])
-    delete &Quillmar::gOptimizationObjRegistry->GetObj(Quillmar::gOptimizationObjRegistry->GetNb() - 1);
-  while (Quillmar::gDiffractionDataSingleCrystalRegistry->GetNb() > before[2])
-    delete &Quillmar::gDiffractionDataSingleCrystalRegistry->GetObj(
-        Quillmar::gDiffractionDataSingleCrystalRegistry->GetNb() - 1);
-  while (Quillmar::gPowderPatternRegistry->GetNb() > before[1])
-    delete &Quillmar::gPowderPatternRegistry->GetObj(Quillmar::gPowderPatternRegistry->GetNb() - 1);
-  while (Quillmar::gCrystalRegistry->GetNb() > before[0])
-    delete &Quillmar::gCrystalRegistry->GetObj(Quillmar::gCrystalRegistry->GetNb() - 1);
+  DeleteAllBut(Quillmar::gOptimizationObjRegistry.get(), before[3]);
+  DeleteAllBut(Quillmar::gDiffractionDataSingleCrystalRegistry.get(), before[2]);
+  DeleteAllBut(Quillmar::gPowderPatternRegistry.get(), before[1]);
+  DeleteAllBut(Quillmar::gCrystalRegistry.get(), before[0]);
 }
 
 // Runs the idle-time work of the toolkit, which deletes destroyed frames.
