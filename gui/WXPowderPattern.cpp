@@ -61,7 +61,7 @@ WXPowderPattern::WXPowderPattern(wxWindow* parent, PowderPattern* pattern)
   const std::pair<const char*, const char*> corrFields[] = {
       {"2Theta0", "2theta zero:"}, {"2ThetaDispl", "2theta displacement:"}, {"2ThetaTransp", "2theta transparency:"}};
   for (const auto& [name, label] : corrFields)
-    if (WXCrystObjBasic* field = MakeLabelledParField(this, ParNamed(*pattern, name), label)) {
+    if (WXCrystObjBasic* field = MakeLabelledParField(this, ParNamed(*pattern, name), label, 90)) {
       corrections->Add(field);
       mList.Add(field);
     }

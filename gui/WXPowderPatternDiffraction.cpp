@@ -21,8 +21,8 @@ WXPowderPatternDiffraction::WXPowderPatternDiffraction(wxWindow* parent, PowderP
   AddChildToColumn(mpFieldCrystal);
   auto* profile = new wxBoxSizer(wxHORIZONTAL);
   mpSizer->Add(profile);
-  for (const char* name : {"U", "V", "W", "Eta0", "Eta1"})
-    if (WXCrystObjBasic* field = MakeLabelledParField(this, ParNamed(*phase, name), std::string(name) + ":")) {
+  for (const auto& [name, width] : {std::pair{"U", 90}, {"V", 90}, {"W", 90}, {"Eta0", 50}, {"Eta1", 50}})
+    if (WXCrystObjBasic* field = MakeLabelledParField(this, ParNamed(*phase, name), std::string(name) + ":", width)) {
       profile->Add(field);
       mList.Add(field);
     }

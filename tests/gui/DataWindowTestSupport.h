@@ -9,6 +9,8 @@
 #include <string>
 
 #include "GuiTestSupport.h"
+#include "gui/WXCrystMenuBar.h"
+#include "gui/WXField.h"
 #include "refinable/RefinableObj.h"
 
 namespace guitest {
@@ -20,6 +22,9 @@ struct ExpectedFile {
   std::string wildcard;
   bool save = false;
   std::string path;
+  // The file vanishes between the choice and the read (as another program
+  // may remove it).
+  bool removeAfterChoosing = false;
 };
 
 // Answers the file dialogs of a test in order and lets every other dialog
@@ -48,6 +53,18 @@ Window* ShowModelWindow(TestFrame& frame, Quillmar::RefinableObj& object) {
 
 // The labels of a window's menu items, in order, by menu title.
 std::vector<std::string> MenuItemLabels(wxMenu& menu);
+std::vector<int> MenuItemIds(wxMenu& menu);
+
+// The first field inside a window whose label reads so; null when none.
+Quillmar::WXField* FindFieldLabelled(wxWindow& window, const std::string& label);
+// The text of the first text control of a field.
+std::string FieldText(Quillmar::WXField& field);
+// Types into the first text control of a field, as a user would (the field
+// becomes the pending edit).
+void TypeInto(Quillmar::WXField& field, const std::string& text);
+
+// The labels of the menu bar's buttons, and of the items of each menu.
+std::vector<std::string> MenuTitles(Quillmar::WXCrystMenuBar& bar);
 
 // The path of a file of the shared real data.
 std::string RealDataFile(const std::string& name);

@@ -159,9 +159,8 @@ TEST_F(PowderPatternGraphTest, OpensOneFrameOfFiveHundredByThreeHundredTitledWit
   EXPECT_EQ(graph->GetFrame()->GetParent(), window);
   SendMenu(*window, Quillmar::ID_POWDER_MENU_GRAPH);
   EXPECT_EQ(window->GetGraph(), graph);
-  // GTK shows the title as the first entries of the menu.
-  EXPECT_EQ(MenuItemLabels(graph->GetPopupMenu()).back(), "&Update");
-  EXPECT_NE(graph->GetPopupMenu().FindItem(Quillmar::ID_POWDERGRAPH_MENU_UPDATE), nullptr);
+  EXPECT_EQ(MenuItemLabels(graph->GetPopupMenu()), std::vector<std::string>{"&Update"});
+  EXPECT_EQ(MenuItemIds(graph->GetPopupMenu()), std::vector<int>{Quillmar::ID_POWDERGRAPH_MENU_UPDATE});
   EXPECT_EQ(graph->GetPopupMenu().GetTitle(), "Crystal");
   // Renaming the pattern retitles the frame at the next refresh.
   pattern->SetName("renamed");
