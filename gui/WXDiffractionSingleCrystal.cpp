@@ -144,11 +144,7 @@ void WXDiffractionSingleCrystal::OnMenuSetRadiation(wxCommandEvent& event) {
     CommitPendingEdit();
     if (mpData == nullptr) return;
     if (ApplyRadiationMenu(this, id, kSingleCrystalRadiationMenuIds, mpData->GetRadiation(),
-                           RadiationSetters{[this](int type) { mpData->SetRadiationType(type); },
-                                            [this](float w) { mpData->SetWavelength(w); },
-                                            [this](const std::string& tube, float ratio) {
-                                              mpData->SetWavelength(tube, ratio);
-                                            }}))
+                           RadiationSettersOf(*mpData)))
       WXRefinableObj::PullFromModel();
   });
 }

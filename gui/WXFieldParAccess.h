@@ -8,70 +8,46 @@
 
 namespace Quillmar {
 
+// The float a WXFieldParAccess edits in place, built before the field that
+// binds to it.
+struct WXFieldParAccessMirror {
+  float mirror;
+};
+
 // A float of the model that is read and written through its owner's accessors
 // rather than in place: the owner's setter keeps the clocks and counts that
-// depend on the value (a maximum sin(theta)/lambda, a tube's line data).
-class WXFieldParAccess : public WXFieldParBase {
+// depend on the value (a maximum sin(theta)/lambda, a tube's line data). The
+// field edits a mirror of the value, refreshed from the getter at every pull
+// and handed to the setter at every commit.
+class WXFieldParAccess : private WXFieldParAccessMirror, public WXFieldPar<float> {
  public:
   using Getter = std::function<float()>;
   using Setter = std::function<void(float)>;
 
   WXFieldParAccess(wxWindow* parent, const std::string& label, int fieldId, Getter get, Setter set, int width = 50)
-      : WXFieldParBase(parent, label, fieldId, width), mGet(std::move(get)), mSet(std::move(set)) {
-    mValue = mValueOld = mGet();
-    PushToControls();
-  }
+      : WXFieldParAccessMirror{get()},
+        WXFieldPar<float>(parent, label, fieldId, &mirror, width),
+        mGet(std::move(get)),
+        mSet(std::move(set)) {}
 
   void PullFromModel() override {
-    const float value = mGet();
-    {
-      std::lock_guard lock(mCacheMutex);
-      if (value == mValue && !mNeedUpdateUI) return;
-      if (value != mValue) mValueOld = mValue;
-      mValue = value;
-      mNeedUpdateUI = true;
-    }
-    if (IsGuiThread()) PushToControls();
+    mirror = mGet();
+    WXFieldPar<float>::PullFromModel();
   }
-
-  void PushToControls() override {
-    float value;
-    {
-      std::lock_guard lock(mCacheMutex);
-      if (!mNeedUpdateUI) return;
-      value = mValue;
-      mNeedUpdateUI = false;
-    }
-    WriteOwnText(mpField, FormatFieldValue(value));
-  }
-
   void RestorePrevious() override {
-    float previous;
-    {
-      std::lock_guard lock(mCacheMutex);
-      previous = mValueOld;
-      mValue = mValueOld;
-      mNeedUpdateUI = true;
-    }
-    mSet(previous);
-    if (IsGuiThread()) PushToControls();
+    WXFieldPar<float>::RestorePrevious();
+    mSet(mirror);
   }
-
-  // GUI thread only: the setter runs outside the cache lock.
+  // GUI thread only.
   void ParseInput() override {
-    const float typed = ParseFloatInput(mpField->GetValue());
-    {
-      std::lock_guard lock(mCacheMutex);
-      mValueOld = mGet();
-    }
-    mSet(typed);
+    mirror = mGet();
+    WXFieldPar<float>::ParseInput();
+    mSet(mirror);
   }
 
  private:
   Getter mGet;
   Setter mSet;
-  float mValue = 0;
-  float mValueOld = 0;
 };
 
 }  // namespace Quillmar

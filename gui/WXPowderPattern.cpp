@@ -250,11 +250,7 @@ void WXPowderPattern::OnMenuSetRadiation(wxCommandEvent& event) {
     CommitPendingEdit();
     if (mpPowderPattern == nullptr) return;
     if (ApplyRadiationMenu(this, id, kPowderRadiationMenuIds, mpPowderPattern->GetRadiation(),
-                           RadiationSetters{[this](int type) { mpPowderPattern->SetRadiationType(type); },
-                                            [this](float w) { mpPowderPattern->SetWavelength(w); },
-                                            [this](const std::string& tube, float ratio) {
-                                              mpPowderPattern->SetWavelength(tube, ratio);
-                                            }}))
+                           RadiationSettersOf(*mpPowderPattern)))
       PullFromModel();
   });
 }

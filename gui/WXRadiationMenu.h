@@ -35,6 +35,14 @@ struct RadiationSetters {
   std::function<void(const std::string& tubeOrLine, float alpha2Alpha1Ratio)> setTube;
 };
 
+// Through the setters of a data set (a powder pattern, single-crystal data).
+template <class Data>
+RadiationSetters RadiationSettersOf(Data& data) {
+  return {[&data](int type) { data.SetRadiationType(type); },
+          [&data](float wavelength) { data.SetWavelength(wavelength); },
+          [&data](const std::string& tubeOrLine, float ratio) { data.SetWavelength(tubeOrLine, ratio); }};
+}
+
 void AppendRadiationMenu(WXCrystMenuBar& bar, int menuId, const RadiationMenuIds& ids);
 
 // Carries out the menu item; false when nothing changed (a cancelled or

@@ -296,6 +296,46 @@ TEST_F(PowderPatternGraphTest, RightClickPopsUpdateWhichRecomputesOutsideARunOnl
   EXPECT_FLOAT_EQ(graph->GetIntensityMax(), 7);
 }
 
+TEST_F(PowderPatternGraphTest, AWorkersRefreshHandsTheCurvesAndTheRepaintArrivesOnTheGuiThread) {
+  CrystVector<float> obs(1000);
+  obs = 3.0f;
+  pattern->SetPowderPatternObs(obs);
+  bool repainted = false;
+  graph->Bind(
+      Quillmar::wxEVT_WXCRYST_REFRESH,
+      [&](wxCommandEvent& event) {
+        repainted = true;
+        event.Skip();
+      },
+      Quillmar::ID_POWDERGRAPH_REFRESH);
+  std::thread worker([&] { window->PullFromModel(); });
+  worker.join();
+  EXPECT_FLOAT_EQ(graph->GetIntensityMax(), 3);
+  EXPECT_FALSE(repainted);
+  ProcessEvents();
+  EXPECT_TRUE(repainted);
+}
+
+TEST_F(PowderPatternGraphTest, DuringARunScaleFitsAreRefusedAndANewPlotWaitsForTheRun) {
+  pattern->BeginOptimization();
+  {
+    ScriptedDialogs dialogs({{.kind = ExpectedDialog::Kind::kMessage, .caption = "Error",
+                              .message = "An optimisation is running: the scale factors cannot be fitted now."}});
+    SendMenu(*window, Quillmar::ID_POWDER_MENU_FITSCALE_R);
+  }
+  graph->GetFrame()->Close(true);
+  ProcessEvents();
+  CrystVector<float> obs(1000);
+  obs = 9.0f;
+  pattern->SetPowderPatternObs(obs);
+  SendMenu(*window, Quillmar::ID_POWDER_MENU_GRAPH);
+  ASSERT_NE(window->GetGraph(), nullptr);
+  EXPECT_EQ(window->GetGraph()->GetLastShownPoint(), -1);  // no curves until the run hands them
+  pattern->EndOptimization();
+  window->PullFromModel();
+  EXPECT_FLOAT_EQ(window->GetGraph()->GetIntensityMax(), 9);
+}
+
 TEST_F(PowderPatternGraphTest, ClosingThePlotClearsTheWindowsPointerAndShowGraphOpensAnother) {
   graph->GetFrame()->Close(true);
   ProcessEvents();
