@@ -54,7 +54,15 @@ void WXFieldRefPar::PushToControls() {
     value = mValue;
     mNeedUpdateUI = false;
   }
-  Show(mpRefPar->IsUsed());
+  if (IsShown() != mpRefPar->IsUsed()) {
+    Show(mpRefPar->IsUsed());
+    // The column closes or opens the gap once this push is over.
+    CallAfter([this] {
+      RunGuarded(this, [this] {
+        if (GetParent() != nullptr) GetParent()->Layout();
+      });
+    });
+  }
   WriteOwnText(mpField, FormatFieldValue(value));
   mpButtonFix->SetValue(!mpRefPar->IsFixed());
 }

@@ -34,28 +34,35 @@ void WXWindowFactory::SetOptimizationWindowMaker(OptimizationWindowMaker maker) 
   mOptimizationMaker = std::move(maker);
 }
 
+// Every window of the library is the child of another: without a parent
+// window the model object simply has none.
+
 ModelWindow* WXWindowFactory::CreateObjectWindow(ModelWindow* parent, RefinableObj& object) {
+  if (AsWXWindow(parent) == nullptr) return nullptr;
   const auto maker = mObjectMakers.find(object.GetClassName());
   if (maker != mObjectMakers.end()) return maker->second(AsWXWindow(parent), object);
   return new WXRefinableObj(AsWXWindow(parent), &object);
 }
 
 ModelWindow* WXWindowFactory::CreateParField(ModelWindow* parent, RefinablePar& parameter) {
+  if (AsWXWindow(parent) == nullptr) return nullptr;
   return new WXFieldRefPar(AsWXWindow(parent), parameter.GetName(), &parameter, 50);
 }
 
 ModelWindow* WXWindowFactory::CreateOptionField(ModelWindow* parent, RefObjOpt& option) {
+  if (AsWXWindow(parent) == nullptr) return nullptr;
   return new WXFieldOption(AsWXWindow(parent), -1, &option);
 }
 
 RegistryWindow* WXWindowFactory::CreateRegistryWindow(ModelWindow* parent, const std::string& registryName,
                                                       std::function<void()> notifyDelete) {
+  if (AsWXWindow(parent) == nullptr) return nullptr;
   return new WXRegistry(AsWXWindow(parent), registryName, std::move(notifyDelete));
 }
 
 OptimizationWindow* WXWindowFactory::CreateOptimizationWindow(ModelWindow* parent, OptimizationObj& optimizer) {
   // Optimisers show no window until their window class registers its maker.
-  if (!mOptimizationMaker) return nullptr;
+  if (!mOptimizationMaker || AsWXWindow(parent) == nullptr) return nullptr;
   return mOptimizationMaker(AsWXWindow(parent), optimizer);
 }
 
@@ -80,10 +87,9 @@ WXRegistryPage::WXRegistryPage(wxWindow* parent)
   SetScrollRate(10, 10);
 }
 
-void WXRegistryPage::AddRegistryWindow(ModelWindow* window) {
-  wxWindow* shown = AsWXWindow(window);
-  if (shown == nullptr) return;
-  mpSizer->Add(shown, 0);
+void WXRegistryPage::AddRegistryWindow(wxWindow* window) {
+  if (window == nullptr) return;
+  mpSizer->Add(window, 0);
   Layout();
   FitInside();
 }

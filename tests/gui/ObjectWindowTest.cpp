@@ -182,6 +182,35 @@ TEST_F(ObjectWindowTest, TheCollapseButtonDoesNothing) {
   EXPECT_EQ(window->GetSize(), before);
 }
 
+// A container whose push lays it out again, as a window does whose push
+// changes the size of a label.
+class RelayingOutWindow : public Quillmar::WXCrystObj {
+ public:
+  explicit RelayingOutWindow(wxWindow* parent) : WXCrystObj(parent, wxHORIZONTAL, false) {}
+  bool NameEdited(int) override { return false; }
+  void PushToControls() override {
+    ++mNbPush;
+    WXCrystObj::PushToControls();
+    Layout();
+  }
+  int mNbPush = 0;
+};
+
+TEST_F(ObjectWindowTest, ALayoutAskedForDuringALayoutIsNotReentered) {
+  auto* window = new RelayingOutWindow(frame.Page());
+  window->mNbPush = 0;
+  window->Layout();
+  EXPECT_EQ(window->mNbPush, 1);
+  window->Destroy();
+}
+
+TEST_F(ObjectWindowTest, WithoutAParentWindowTheObjectGetsNoWindow) {
+  Sample orphan("orphan");
+  EXPECT_EQ(orphan.WXCreate(nullptr), nullptr);
+  EXPECT_EQ(orphan.GetPar(0).WXCreate(nullptr), nullptr);
+  orphan.UpdateDisplay();
+}
+
 TEST_F(ObjectWindowTest, AWindowDestroyedWithItsParentTellsItsObject) {
   Sample other("other");
   auto* otherWindow = Quillmar::AsWXWindow(other.WXCreate(frame.Page()));
