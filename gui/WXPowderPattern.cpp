@@ -130,10 +130,14 @@ void WXPowderPattern::PullFromModel() {
   WXRefinableObj::PullFromModel();
   if (mpPowderPattern == nullptr || !mIsBuilt) return;
   mpPowderPattern->Prepare();
+  if (mpGraph == nullptr) return;
+  // Computed before the plot is held, so that closing it never waits for a
+  // whole pattern calculation.
+  const CrystVector<float>& calc = mpPowderPattern->GetPowderPatternCalc();
   std::lock_guard lock(mGraphMutex);
   if (mpGraph != nullptr)
-    mpGraph->SetCurves(mpPowderPattern->GetPowderPatternObs(), mpPowderPattern->GetPowderPatternCalc(),
-                       mpPowderPattern->Get2ThetaMin(), mpPowderPattern->Get2ThetaStep());
+    mpGraph->SetCurves(mpPowderPattern->GetPowderPatternObs(), calc, mpPowderPattern->Get2ThetaMin(),
+                       mpPowderPattern->Get2ThetaStep());
 }
 
 void WXPowderPattern::PushToControls() {
