@@ -2,7 +2,6 @@
 
 #include <wx/frame.h>
 
-#include <cmath>
 #include <fstream>
 #include <locale>
 #include <memory>
@@ -68,9 +67,10 @@ WXPowderPattern::WXPowderPattern(wxWindow* parent, PowderPattern* pattern)
   AddChildToColumn(new WXFieldParAccess(
       this, "Max Sin(theta)/lambda:", -1, [pattern] { return pattern->GetMaxSinThetaOvLambda(); },
       [pattern](float max) { pattern->SetMaxSinThetaOvLambda(max); }));
-  const ObjRegistry<PowderPatternComponent>& components = pattern->GetPowderPatternComponentRegistry();
-  if (auto* registry = dynamic_cast<WXCrystObjBasic*>(
-          const_cast<ObjRegistry<PowderPatternComponent>&>(components).WXCreate(this)))
+  // The pattern hands its component registry out read-only; making its window
+  // changes only the registry's window pointer.
+  auto& components = const_cast<ObjRegistry<PowderPatternComponent>&>(pattern->GetPowderPatternComponentRegistry());
+  if (auto* registry = dynamic_cast<WXCrystObjBasic*>(components.WXCreate(this)))
     AddChildToColumn(registry);
   mIsBuilt = true;
   PullFromModel();
