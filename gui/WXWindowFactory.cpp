@@ -2,12 +2,27 @@
 
 #include <wx/sizer.h>
 
+#include "gui/WXDiffractionSingleCrystal.h"
 #include "gui/WXFieldOption.h"
 #include "gui/WXFieldRefPar.h"
+#include "gui/WXPowderPattern.h"
+#include "gui/WXPowderPatternBackground.h"
+#include "gui/WXPowderPatternDiffraction.h"
+#include "gui/WXRadiation.h"
 #include "gui/WXRefinableObj.h"
 #include "gui/WXRegistry.h"
 
 namespace Quillmar {
+
+namespace {
+
+// The maker of the window class W for objects of the model class M.
+template <class W, class M>
+WXCrystObjBasic* MakeWindowOf(wxWindow* parent, RefinableObj& object) {
+  return new W(parent, &dynamic_cast<M&>(object));
+}
+
+}  // namespace
 
 wxWindow* AsWXWindow(ModelWindow* window) { return dynamic_cast<wxWindow*>(window); }
 
@@ -53,6 +68,12 @@ OptimizationWindow* WXWindowFactory::CreateOptimizationWindow(ModelWindow* paren
 
 WXWindowFactory& InstallWXWindowFactory() {
   static WXWindowFactory factory;
+  // Powder and single-crystal data windows.
+  factory.SetObjectWindowMaker("Radiation", MakeWindowOf<WXRadiation, Radiation>);
+  factory.SetObjectWindowMaker("PowderPattern", MakeWindowOf<WXPowderPattern, PowderPattern>);
+  factory.SetObjectWindowMaker("PowderPatternBackground", MakeWindowOf<WXPowderPatternBackground, PowderPatternBackground>);
+  factory.SetObjectWindowMaker("PowderPatternDiffraction", MakeWindowOf<WXPowderPatternDiffraction, PowderPatternDiffraction>);
+  factory.SetObjectWindowMaker("DiffractionDataSingleCrystal", MakeWindowOf<WXDiffractionSingleCrystal, DiffractionDataSingleCrystal>);
   InstallWindowFactory(&factory);
   return factory;
 }
