@@ -4,6 +4,7 @@
 
 #include "gui/WXFieldOption.h"
 #include "gui/WXFieldRefPar.h"
+#include "gui/WXMonteCarloObj.h"
 #include "gui/WXRefinableObj.h"
 #include "gui/WXRegistry.h"
 
@@ -53,6 +54,7 @@ OptimizationWindow* WXWindowFactory::CreateOptimizationWindow(ModelWindow* paren
 
 WXWindowFactory& InstallWXWindowFactory() {
   static WXWindowFactory factory;
+  factory.SetOptimizationWindowMaker(MakeMonteCarloWindow);
   InstallWindowFactory(&factory);
   return factory;
 }
