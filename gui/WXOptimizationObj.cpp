@@ -2,6 +2,7 @@
 
 #include <wx/choicdlg.h>
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 #include <iostream>
 
@@ -34,6 +35,16 @@ WXOptimizationObj::WXOptimizationObj(wxWindow* parent, OptimizationObj* optimize
     AddRow(new WXCostFunction(this, &optimizer->GetCostFunctionObj(i), optimizer->GetCostFunctionId(i),
                               &optimizer->GetCostFunctionWeight(i)));
   RouteMenus();
+  // Closing the program's window destroys every window under it, those the run
+  // refreshes among them: the run ends first. Bound to this window, the handler
+  // goes when the window does.
+  if (wxWindow* top = wxGetTopLevelParent(this))
+    top->Bind(wxEVT_CLOSE_WINDOW, &WXOptimizationObj::OnTopLevelClose, this);
+}
+
+void WXOptimizationObj::OnTopLevelClose(wxCloseEvent& event) {
+  RunGuarded(this, [this] { StopRunAndWaitForIt(); });
+  event.Skip();
 }
 
 WXOptimizationObj::~WXOptimizationObj() {
@@ -77,8 +88,10 @@ void WXOptimizationObj::AddRow(WXCrystObjBasic* row) {
 void WXOptimizationObj::PullFromModel() {
   // During a run the cost rows would compute the cost functions on the GUI
   // thread while the run computes them on its own: only the run's thread pulls.
-  const bool runOwnsModel = mpOptimizer != nullptr && FindOptimizationRun(*mpOptimizer) != nullptr;
-  if (!(IsGuiThread() && runOwnsModel)) WXCrystObj::PullFromModel();
+  // (The list of runs is the GUI thread's: it is looked at only there.)
+  const bool runOwnsModel =
+      IsGuiThread() && mpOptimizer != nullptr && FindOptimizationRun(*mpOptimizer) != nullptr;
+  if (!runOwnsModel) WXCrystObj::PullFromModel();
   PushNowOrPost();
 }
 

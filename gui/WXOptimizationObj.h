@@ -75,6 +75,7 @@ class WXOptimizationObj : public WXCrystObj, public OptimizationWindow {
   std::vector<CostFunctionEntry> OfferedCostFunctions() const;
   void AddRow(WXCrystObjBasic* row);
   void AddObjectRowFor(const RefinableObj& object);
+  void OnTopLevelClose(wxCloseEvent& event);
 };
 
 }  // namespace Quillmar
