@@ -65,8 +65,9 @@ void WXMonteCarloObj::DestroyFromModel() {
   // The options die with the optimiser: they are not told of their fields' end.
   for (unsigned long i = 0; i < mList.GetNb(); ++i)
     if (auto* option = dynamic_cast<WXFieldOption*>(mList.Get(i))) option->ForgetModel();
-  WXOptimizationObj::DestroyFromModel();
   mpMonteCarloObj = nullptr;
+  // Last: this destroys the window.
+  WXOptimizationObj::DestroyFromModel();
 }
 
 void WXMonteCarloObj::RefreshTrialCount() {
