@@ -2,15 +2,11 @@
 // under the main window dies, and nothing of the run reaches a dead window.
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/utils.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "GuiTestSupport.h"
-#include "PowderProblem.h"
+#include "RunTestSupport.h"
 #include "gui/WXCrystMainFrame.h"
 #include "gui/WXGlobalOptimRunThread.h"
 #include "gui/WXMonteCarloObj.h"
@@ -18,16 +14,6 @@
 
 namespace guitest {
 namespace {
-
-bool PumpFor(const std::function<bool()>& done, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    ProcessEvents();
-    wxMilliSleep(5);
-  }
-  return true;
-}
 
 TEST(MainWindowRunTest, ClosingTheMainWindowDuringARunEndsTheRunBeforeTheWindowsGo) {
   Quillmar::WXCrystMainFrame* frame = nullptr;
@@ -51,12 +37,13 @@ TEST(MainWindowRunTest, ClosingTheMainWindowDuringARunEndsTheRunBeforeTheWindows
 
   testing::internal::CaptureStdout();
   SendMenu(*window, Quillmar::ID_GLOBOPT_MENU_OPT_RUN);
-  ASSERT_TRUE(PumpFor([&] { return optimizer.IsOptimizing() && !crystalWindow->IsEnabled(); }, 60));
+  ASSERT_TRUE(PumpUntil([&] { return optimizer.IsOptimizing() && !crystalWindow->IsEnabled(); }, 60));
+  SaveScreenshot(*frame, "main-window-running");
   frame->Close(true);
   // The run has ended before the close returned; the windows go at idle time.
   EXPECT_FALSE(optimizer.IsOptimizing());
   EXPECT_EQ(Quillmar::FindOptimizationRun(optimizer), nullptr);
-  ASSERT_TRUE(PumpFor(
+  ASSERT_TRUE(PumpUntil(
       [&] {
         wxTheApp->ProcessIdle();
         return Quillmar::GetMainFrame() == nullptr && optimizer.WXGet() == nullptr;

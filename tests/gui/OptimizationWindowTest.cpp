@@ -13,7 +13,7 @@
 #include <string>
 
 #include "GuiTestSupport.h"
-#include "PowderProblem.h"
+#include "RunTestSupport.h"
 #include "SampleModel.h"
 #include "crystal/Crystal.h"
 #include "diffraction/PowderPattern.h"
@@ -30,17 +30,6 @@ namespace {
 using Kind = ExpectedDialog::Kind;
 using Quillmar::MonteCarloObj;
 using Quillmar::WXMonteCarloObj;
-
-// Pumps the GUI thread's events until `done` or the time runs out.
-bool PumpUntil(const std::function<bool()>& done, double seconds = 60) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    ProcessEvents();
-    wxMilliSleep(5);
-  }
-  return true;
-}
 
 bool RunActive(const MonteCarloObj& optimizer) { return Quillmar::FindOptimizationRun(optimizer) != nullptr; }
 

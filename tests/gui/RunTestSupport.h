@@ -1,9 +1,14 @@
-#ifndef QUILLMAR_TESTS_GUI_POWDERPROBLEM_H
-#define QUILLMAR_TESTS_GUI_POWDERPROBLEM_H
+#ifndef QUILLMAR_TESTS_GUI_RUNTESTSUPPORT_H
+#define QUILLMAR_TESTS_GUI_RUNTESTSUPPORT_H
 
-// A problem a user would run: a small crystal and a powder pattern simulated
-// from it, the pattern's Rw the cost to minimise.
+// What the tests of runs share: waiting for a run while the GUI thread's
+// events flow, and a problem a user would run (a small crystal and a powder
+// pattern simulated from it, the pattern's Rw the cost to minimise).
+#include <wx/utils.h>
+
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "crystal/Atom.h"
@@ -11,8 +16,20 @@
 #include "crystal/ScatteringPowerAtom.h"
 #include "diffraction/PowderPattern.h"
 #include "diffraction/PowderPatternDiffraction.h"
+#include "GuiTestSupport.h"
 
 namespace guitest {
+
+// Pumps the GUI thread's events until `done` or the time runs out.
+inline bool PumpUntil(const std::function<bool()>& done, double seconds = 60) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    ProcessEvents();
+    wxMilliSleep(5);
+  }
+  return true;
+}
 
 // A small crystal and a powder pattern simulated from it.
 struct PowderProblem {
