@@ -1,6 +1,5 @@
 #include "gui/WXMonteCarloObj.h"
 
-#include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
 #include <climits>
@@ -44,7 +43,8 @@ WXMonteCarloObj::~WXMonteCarloObj() {
 }
 
 void WXMonteCarloObj::AddOptionField(RefObjOpt& option) {
-  if (auto* field = dynamic_cast<WXCrystObjBasic*>(option.WXCreate(static_cast<WXCrystObjBasic*>(this)))) AddChildToColumn(field);
+  ModelWindow* field = option.WXCreate(static_cast<WXCrystObjBasic*>(this));
+  if (auto* shown = dynamic_cast<WXCrystObjBasic*>(field)) AddChildToColumn(shown);
 }
 
 void WXMonteCarloObj::AddBoundsRow(const std::string& maxLabel, float* maxValue, const std::string& minLabel,
@@ -77,15 +77,12 @@ void WXMonteCarloObj::RefreshTrialCount() {
 
 bool WXMonteCarloObj::RefuseRun() {
   if (mpMonteCarloObj->IsOptimizing() || FindOptimizationRun(*mpMonteCarloObj) != nullptr) {
-    wxMessageDialog box(this, "The optimization is already running !", "Huh ?", wxOK | wxICON_EXCLAMATION);
-    box.ShowModal();
+    TellUser("Huh ?", "The optimization is already running !");
     return true;
   }
   const std::string boundsFault = mpMonteCarloObj->ScheduleBoundsFault();
   if (!boundsFault.empty()) {
-    wxMessageDialog box(this, wxString::FromUTF8("Cannot run the " + boundsFault + "."), "Run Optimization",
-                        wxOK | wxICON_EXCLAMATION);
-    box.ShowModal();
+    TellUser("Run Optimization", "Cannot run the " + boundsFault + ".");
     return true;
   }
   // Two runs moving or computing the same object at once would corrupt it.
@@ -94,12 +91,8 @@ bool WXMonteCarloObj::RefuseRun() {
   for (long i = 0; i < objects.GetNb(); ++i) {
     const RefinableObj& object = objects.GetObj(i);
     if (const auto other = FindRunRefining(object, *mpMonteCarloObj)) {
-      wxMessageDialog box(this,
-                          wxString::FromUTF8(object.GetClassName() + ":" + object.GetName() +
-                                             " is being optimized by \"" + other->optimizer->GetName() +
-                                             "\": stop that optimization first."),
-                          "Run Optimization", wxOK | wxICON_EXCLAMATION);
-      box.ShowModal();
+      TellUser("Run Optimization", object.GetClassName() + ":" + object.GetName() + " is being optimized by \"" +
+                                       other->optimizer->GetName() + "\": stop that optimization first.");
       return true;
     }
   }

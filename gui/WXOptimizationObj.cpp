@@ -120,12 +120,14 @@ void WXOptimizationObj::OnRefreshEvent(wxCommandEvent&) {
 bool WXOptimizationObj::RefuseDuringRun(const std::string& what) {
   if (mpOptimizer == nullptr) return false;
   if (FindOptimizationRun(*mpOptimizer) == nullptr && !mpOptimizer->IsOptimizing()) return false;
-  wxMessageDialog box(this,
-                      wxString::FromUTF8("The optimization is running: " + what +
-                                         " cannot be changed until it ends (Stop Optimization first)."),
-                      "Optimization running", wxOK | wxICON_EXCLAMATION);
-  box.ShowModal();
+  TellUser("Optimization running",
+           "The optimization is running: " + what + " cannot be changed until it ends (Stop Optimization first).");
   return true;
+}
+
+void WXOptimizationObj::TellUser(const std::string& caption, const std::string& message) {
+  wxMessageDialog box(this, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxOK | wxICON_EXCLAMATION);
+  box.ShowModal();
 }
 
 void WXOptimizationObj::OnMenuAddObject(wxCommandEvent&) {
@@ -173,11 +175,9 @@ void WXOptimizationObj::OnMenuAddCostFunction(wxCommandEvent&) {
       return;
     }
     if (mpOptimizer->GetNbCostFunction() >= OptimizationObj::kMaxNbCostFunction) {
-      wxMessageDialog box(this,
-                          wxString::Format("This optimization already has %lu cost functions, the most it can hold.",
-                                           OptimizationObj::kMaxNbCostFunction),
-                          "Add Cost Function", wxOK | wxICON_EXCLAMATION);
-      box.ShowModal();
+      TellUser("Add Cost Function", "This optimization already has " +
+                                        std::to_string(OptimizationObj::kMaxNbCostFunction) +
+                                        " cost functions, the most it can hold.");
       return;
     }
     wxArrayString choices;

@@ -54,6 +54,8 @@ class WXOptimizationObj : public WXCrystObj, public OptimizationWindow {
   // True, after telling the user, when a run of this optimiser is pending or
   // going on: what the optimiser works on cannot change now.
   bool RefuseDuringRun(const std::string& what);
+  // A message box with an exclamation mark over this window.
+  void TellUser(const std::string& caption, const std::string& message);
   // Stops the optimiser's run and waits for its end, if there is one.
   void StopRunAndWaitForIt();
   // The same when the optimiser is being destroyed: the run's end must not
