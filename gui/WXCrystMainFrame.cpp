@@ -52,7 +52,7 @@ template <class T>
 void AddRegistryPage(wxNotebook* notebook, ObjRegistry<T>& registry, const wxString& caption, int nbScrollSteps) {
   auto* page = new WXRegistryPage(notebook);
   page->SetScrollbars(10, 10, 0, nbScrollSteps);
-  page->AddRegistryWindow(registry.WXCreate(page));
+  page->AddRegistryWindow(AsWXWindow(registry.WXCreate(page)));
   notebook->AddPage(page, caption, true);
 }
 

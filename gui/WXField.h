@@ -50,7 +50,6 @@ class WXField : public WXCrystObjBasic {
   void AddToRow(wxWindow* control);
   // Writes the control without the write making this field the pending edit.
   void WriteOwnText(wxTextCtrl* control, const wxString& text);
-  bool IsWritingOwnText() const { return mIsSelfUpdating; }
 
   wxBoxSizer* mpSizer;
   wxStaticText* mpLabel;

@@ -58,7 +58,9 @@ void WXFieldRefPar::PushToControls() {
     Show(mpRefPar->IsUsed());
     // The column closes or opens the gap once this push is over.
     CallAfter([this] {
-      if (GetParent() != nullptr) GetParent()->Layout();
+      RunGuarded(this, [this] {
+        if (GetParent() != nullptr) GetParent()->Layout();
+      });
     });
   }
   WriteOwnText(mpField, FormatFieldValue(value));

@@ -68,10 +68,9 @@ WXRegistryPage::WXRegistryPage(wxWindow* parent)
   SetScrollRate(10, 10);
 }
 
-void WXRegistryPage::AddRegistryWindow(ModelWindow* window) {
-  wxWindow* shown = AsWXWindow(window);
-  if (shown == nullptr) return;
-  mpSizer->Add(shown, 0);
+void WXRegistryPage::AddRegistryWindow(wxWindow* window) {
+  if (window == nullptr) return;
+  mpSizer->Add(window, 0);
   Layout();
   FitInside();
 }

@@ -55,7 +55,8 @@ class WXRegistryPage : public wxScrolledWindow, public ModelWindow {
   void DestroyFromModel() override { Destroy(); }
   wxBoxSizer* GetPageSizer() const { return mpSizer; }
   // Puts the registry's window on the page, below what it already shows.
-  void AddRegistryWindow(ModelWindow* window);
+  // (For a model-side pointer, pass AsWXWindow of it.)
+  void AddRegistryWindow(wxWindow* window);
 
  private:
   wxBoxSizer* mpSizer;

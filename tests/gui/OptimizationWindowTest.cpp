@@ -76,7 +76,7 @@ class OptimizationWindowTest : public ::testing::Test {
   }
   WXMonteCarloObj* Show(MonteCarloObj& shown) {
     auto* made = dynamic_cast<WXMonteCarloObj*>(Quillmar::AsWXWindow(shown.WXCreate(frame.Page())));
-    if (made != nullptr) frame.Page()->AddRegistryWindow(static_cast<Quillmar::WXCrystObjBasic*>(made));
+    if (made != nullptr) frame.Page()->AddRegistryWindow(made);
     frame.ShowAll();
     return made;
   }
@@ -378,10 +378,9 @@ TEST_F(OptimizationWindowTest, AnErrorInsideARunIsShownAndTheNextRunWorks) {
   failing.mX = 0.5f;
   optimizer.AddRefinableObj(failing);
   optimizer.AddCostFunction(failing, 0, 1);
-  Quillmar::ModelWindow* failingModelWindow = failing.WXCreate(frame.Page());
-  frame.Page()->AddRegistryWindow(failingModelWindow);
-  wxWindow* failingWindow = Quillmar::AsWXWindow(failingModelWindow);
+  wxWindow* failingWindow = Quillmar::AsWXWindow(failing.WXCreate(frame.Page()));
   ASSERT_NE(failingWindow, nullptr);
+  frame.Page()->AddRegistryWindow(failingWindow);
   Run();
   ASSERT_TRUE(PumpUntil([&] { return optimizer.IsOptimizing() && !failingWindow->IsEnabled(); }));
   {
@@ -434,14 +433,12 @@ TEST_F(OptimizationWindowTest, DestroyingTheOptimizerDuringARunStopsTheRunFirst)
 
 TEST_F(OptimizationWindowTest, ARealRunFromTheMenuDisablesTheRefinedWindowsAndStopsOnRequest) {
   PowderProblem problem;
-  Quillmar::ModelWindow* crystalModelWindow = problem.crystal->WXCreate(frame.Page());
-  Quillmar::ModelWindow* patternModelWindow = problem.pattern->WXCreate(frame.Page());
-  frame.Page()->AddRegistryWindow(crystalModelWindow);
-  frame.Page()->AddRegistryWindow(patternModelWindow);
-  wxWindow* crystalWindow = Quillmar::AsWXWindow(crystalModelWindow);
-  wxWindow* patternWindow = Quillmar::AsWXWindow(patternModelWindow);
+  wxWindow* crystalWindow = Quillmar::AsWXWindow(problem.crystal->WXCreate(frame.Page()));
+  wxWindow* patternWindow = Quillmar::AsWXWindow(problem.pattern->WXCreate(frame.Page()));
   ASSERT_NE(crystalWindow, nullptr);
   ASSERT_NE(patternWindow, nullptr);
+  frame.Page()->AddRegistryWindow(crystalWindow);
+  frame.Page()->AddRegistryWindow(patternWindow);
   optimizer.AddRefinableObj(*problem.crystal);
   optimizer.AddRefinableObj(*problem.pattern);
   optimizer.AddCostFunction(*problem.pattern, 1, 1);

@@ -21,7 +21,7 @@ class RegistryWindowTest : public ::testing::Test {
   void SetUp() override { RegisterSampleWindow(); }
   Quillmar::WXRegistry* Show(ObjRegistry<RefinableObj>& registry) {
     auto* window = dynamic_cast<Quillmar::WXRegistry*>(Quillmar::AsWXWindow(registry.WXCreate(frame.Page())));
-    frame.Page()->AddRegistryWindow(registry.WXGet());
+    frame.Page()->AddRegistryWindow(Quillmar::AsWXWindow(registry.WXGet()));
     frame.ShowAll();
     return window;
   }
@@ -102,6 +102,29 @@ TEST_F(RegistryWindowTest, AWindowThatDiesFirstIsForgottenByItsRegistryAndObject
   Sample b("B");
   registry.Register(b);  // no window to add to
   EXPECT_EQ(b.WXGet(), nullptr);
+}
+
+TEST_F(RegistryWindowTest, ANewCrystalShowsAtOnceAtTheBottomOfTheCrystalList) {
+  Quillmar::Crystal before(5, 5, 5, 90, 90, 90, "P1");
+  auto* window = dynamic_cast<Quillmar::WXRegistry*>(
+      Quillmar::AsWXWindow(Quillmar::gCrystalRegistry->WXCreate(frame.Page())));
+  ASSERT_NE(window, nullptr);
+  frame.Page()->AddRegistryWindow(window);
+  EXPECT_EQ(window->GetTitle()->GetLabel(), "List of all Crystals");
+  {
+    Quillmar::Crystal created(6, 7, 8, 90, 90, 90, "P1");
+    created.SetName("Change Me!");
+    frame.ShowAll();
+    const std::vector<wxWindow*> shown = Shown(*window);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), Quillmar::AsWXWindow(created.WXGet()));
+    created.UpdateDisplay();
+    SaveScreenshot(frame.Frame(), "crystal_list");
+  }
+  EXPECT_EQ(Shown(*window).size(), 1u);
+  // The page dies with the frame; the global registry must forget the window.
+  Quillmar::gCrystalRegistry->WXDelete();
+  EXPECT_EQ(before.WXGet(), nullptr);
 }
 
 class ChooserTest : public RegistryWindowTest {};
