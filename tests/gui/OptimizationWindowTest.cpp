@@ -417,6 +417,35 @@ TEST_F(OptimizationWindowTest, ClosingTheWindowDuringARunStopsTheRunFirst) {
   ProcessEvents();
 }
 
+TEST_F(OptimizationWindowTest, ClosingTheTopLevelWindowEndsTheRunBeforeItsOwnHandlers) {
+  // Bound before the windows below: it runs after theirs, and keeps the frame.
+  MonteCarloObj closing("closing");
+  bool runEndedFirst = false;
+  bool closeHeard = false;
+  frame.Frame().Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+    closeHeard = true;
+    runEndedFirst = !closing.IsOptimizing() && !RunActive(closing);
+    event.Veto();
+  });
+  // A window that died before the close is not called.
+  MonteCarloObj gone("gone");
+  ASSERT_NE(Show(gone), nullptr);
+  gone.WXDelete();
+  closing.AddRefinableObj(sample);
+  closing.AddCostFunction(sample, 0, 1);
+  WXMonteCarloObj* closingWindow = Show(closing);
+  SendMenu(*closingWindow, Quillmar::ID_GLOBOPT_MENU_OPT_RUN);
+  ASSERT_TRUE(PumpUntil([&] { return closing.IsOptimizing(); }));
+
+  wxCloseEvent close(wxEVT_CLOSE_WINDOW, frame.Frame().GetId());
+  close.SetCanVeto(true);
+  close.SetEventObject(&frame.Frame());
+  frame.Frame().ProcessWindowEvent(close);
+  EXPECT_TRUE(closeHeard);
+  EXPECT_TRUE(runEndedFirst);
+  EXPECT_GE(closingWindow->GetNbTrial(), 0);
+}
+
 TEST_F(OptimizationWindowTest, DestroyingTheOptimizerDuringARunStopsTheRunFirst) {
   auto doomed = std::make_unique<MonteCarloObj>("doomed");
   doomed->AddRefinableObj(sample);
