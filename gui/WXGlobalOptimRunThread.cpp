@@ -83,6 +83,8 @@ std::shared_ptr<OptimizationRun> FindOptimizationRun(const OptimizationObj& opti
   return nullptr;
 }
 
+bool IsAnyOptimizationRunActive() { return !ActiveRuns().empty(); }
+
 std::shared_ptr<OptimizationRun> FindRunRefining(const RefinableObj& object, const OptimizationObj& optimizer) {
   for (const auto& run : ActiveRuns()) {
     if (run->optimizer == &optimizer) continue;

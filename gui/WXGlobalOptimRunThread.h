@@ -59,6 +59,8 @@ class WXGlobalOptimRunThread : public wxThread {
 // The runs that are pending or going on (GUI thread only).
 // The run of this optimiser, or null.
 std::shared_ptr<OptimizationRun> FindOptimizationRun(const OptimizationObj& optimizer);
+// True while any run is pending or going on, its thread started or about to be.
+bool IsAnyOptimizationRunActive();
 // The run, other than `optimizer`'s own, that refines `object`, or null.
 std::shared_ptr<OptimizationRun> FindRunRefining(const RefinableObj& object, const OptimizationObj& optimizer);
 

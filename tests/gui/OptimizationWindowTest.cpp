@@ -366,7 +366,9 @@ TEST_F(OptimizationWindowTest, ARunIsRefusedOnObjectsAnotherRunRefines) {
   WXMonteCarloObj* thirdWindow = Show(third);
   SendMenu(*thirdWindow, Quillmar::ID_GLOBOPT_MENU_OPT_RUN);
   EXPECT_TRUE(RunActive(third));
+  EXPECT_TRUE(Quillmar::IsAnyOptimizationRunActive());
   Quillmar::StopAllOptimizationRunsAndWait();
+  EXPECT_FALSE(Quillmar::IsAnyOptimizationRunActive());
   EXPECT_FALSE(RunActive(optimizer));
   EXPECT_FALSE(RunActive(third));
   EXPECT_FALSE(optimizer.IsOptimizing());
