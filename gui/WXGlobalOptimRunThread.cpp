@@ -23,6 +23,13 @@ std::vector<std::shared_ptr<OptimizationRun>>& ActiveRuns() {
 
 void ForgetRun(const std::shared_ptr<OptimizationRun>& run) { std::erase(ActiveRuns(), run); }
 
+void AddWithSubObjects(const RefinableObj& object, std::vector<const RefinableObj*>& objects) {
+  if (std::find(objects.begin(), objects.end(), &object) != objects.end()) return;
+  objects.push_back(&object);
+  const ObjRegistry<RefinableObj>& subObjects = object.GetSubObjRegistry();
+  for (long i = 0; i < subObjects.GetNb(); ++i) AddWithSubObjects(subObjects.GetObj(i), objects);
+}
+
 // GUI thread, once per run: the run leaves the active list, the optimiser's
 // window shows what the run left, and an error of the run is shown. When the
 // run was stopped for windows or objects to die, the error goes to the console
@@ -81,6 +88,15 @@ std::shared_ptr<OptimizationRun> FindOptimizationRun(const OptimizationObj& opti
   for (const auto& run : ActiveRuns())
     if (run->optimizer == &optimizer) return run;
   return nullptr;
+}
+
+std::vector<const RefinableObj*> ObjectsARunWouldTouch(const OptimizationObj& optimizer) {
+  std::vector<const RefinableObj*> objects;
+  const ObjRegistry<RefinableObj>& refined = optimizer.GetRefinedObjRegistry();
+  for (long i = 0; i < refined.GetNb(); ++i) AddWithSubObjects(refined.GetObj(i), objects);
+  for (unsigned long i = 0; i < optimizer.GetNbCostFunction(); ++i)
+    AddWithSubObjects(optimizer.GetCostFunctionObj(i), objects);
+  return objects;
 }
 
 bool IsAnyOptimizationRunActive() { return !ActiveRuns().empty(); }

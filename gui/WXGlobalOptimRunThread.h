@@ -26,8 +26,8 @@ struct OptimizationRun {
   OptimizationObj* optimizer = nullptr;
   TrialCount nbTrial;
   float goalCost = 0;
-  // The objects the run refines, sub-objects included, as they were at its start:
-  // no other run may refine them at the same time.
+  // What the run moves or computes (ObjectsARunWouldTouch, at its start): no
+  // other run may touch them at the same time.
   std::vector<const RefinableObj*> refinedObjects;
   // A stop asked for before the optimiser began its run: the thread does not begin it.
   std::atomic<bool> stopAsked{false};
@@ -59,6 +59,9 @@ class WXGlobalOptimRunThread : public wxThread {
 // The runs that are pending or going on (GUI thread only).
 // The run of this optimiser, or null.
 std::shared_ptr<OptimizationRun> FindOptimizationRun(const OptimizationObj& optimizer);
+// What a run of the optimiser moves or computes: its refined objects and the
+// objects of its cost functions, each with all its sub-objects, each once.
+std::vector<const RefinableObj*> ObjectsARunWouldTouch(const OptimizationObj& optimizer);
 // True while any run is pending or going on, its thread started or about to be.
 bool IsAnyOptimizationRunActive();
 // The run, other than `optimizer`'s own, that refines `object`, or null.

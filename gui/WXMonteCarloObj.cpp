@@ -86,12 +86,9 @@ bool WXMonteCarloObj::RefuseRun() {
     return true;
   }
   // Two runs moving or computing the same object at once would corrupt it.
-  mpMonteCarloObj->BuildRecursiveRefObjList();
-  const ObjRegistry<RefinableObj>& objects = mpMonteCarloObj->GetRecursiveRefObjRegistry();
-  for (long i = 0; i < objects.GetNb(); ++i) {
-    const RefinableObj& object = objects.GetObj(i);
-    if (const auto other = FindRunRefining(object, *mpMonteCarloObj)) {
-      TellUser("Run Optimization", object.GetClassName() + ":" + object.GetName() + " is being optimized by \"" +
+  for (const RefinableObj* object : ObjectsARunWouldTouch(*mpMonteCarloObj)) {
+    if (const auto other = FindRunRefining(*object, *mpMonteCarloObj)) {
+      TellUser("Run Optimization", object->GetClassName() + ":" + object->GetName() + " is being optimized by \"" +
                                        other->optimizer->GetName() + "\": stop that optimization first.");
       return true;
     }
@@ -133,10 +130,7 @@ void WXMonteCarloObj::OnMenuRun(wxCommandEvent&) {
       mpWXFieldNbTrial->PullFromModel();
       run->goalCost = AskGoalCost();
     }
-    const ObjRegistry<RefinableObj>& objects = mpMonteCarloObj->GetRecursiveRefObjRegistry();
-    for (long i = 0; i < objects.GetNb(); ++i) run->refinedObjects.push_back(&objects.GetObj(i));
-    for (unsigned long i = 0; i < mpMonteCarloObj->GetNbCostFunction(); ++i)
-      run->refinedObjects.push_back(&mpMonteCarloObj->GetCostFunctionObj(i));
+    run->refinedObjects = ObjectsARunWouldTouch(*mpMonteCarloObj);
     // The run writes the count from its thread: no edit may race with it.
     mpWXFieldNbTrial->Enable(false);
     if (!StartOptimizationRun(run)) mpWXFieldNbTrial->Enable(true);

@@ -358,8 +358,26 @@ TEST_F(OptimizationWindowTest, ARunIsRefusedOnObjectsAnotherRunRefines) {
     SendMenu(*secondWindow, Quillmar::ID_GLOBOPT_MENU_OPT_RUN);
   }
   EXPECT_FALSE(RunActive(second));
-  // Another object may run at the same time.
+  // Nor may another run compute a cost function of an object being moved, or of
+  // an object that holds one (a pattern whose phase is of a crystal being moved).
   Sample other("other");
+  MonteCarloObj costOnly("cost only");
+  costOnly.AddRefinableObj(other);
+  costOnly.AddCostFunction(sample, 0, 1);
+  Sample holder("holder");
+  holder.AddSubRefObj(sample);
+  MonteCarloObj holding("holding");
+  holding.AddRefinableObj(other);
+  holding.AddCostFunction(holder, 0, 1);
+  for (MonteCarloObj* refused : {&costOnly, &holding}) {
+    WXMonteCarloObj* refusedWindow = Show(*refused);
+    ScriptedDialogs dialogs({Message("Run Optimization",
+                                     "Sample:walker is being optimized by \"Change Me!\": stop that optimization "
+                                     "first.")});
+    SendMenu(*refusedWindow, Quillmar::ID_GLOBOPT_MENU_OPT_RUN);
+    EXPECT_FALSE(RunActive(*refused)) << refused->GetName();
+  }
+  // Another object may run at the same time.
   MonteCarloObj third("third");
   third.AddRefinableObj(other);
   third.AddCostFunction(other, 0, 1);
