@@ -105,18 +105,18 @@ RegistryCounts CountObjects() {
           Quillmar::gDiffractionDataSingleCrystalRegistry->GetNb(), Quillmar::gOptimizationObjRegistry->GetNb()};
 }
 
+template <class T>
+void DeleteAllBut(Quillmar::ObjRegistry<T>& registry, long nbKept) {
+  while (registry.GetNb() > nbKept) delete &registry.GetObj(registry.GetNb() - 1);
+}
+
 // Deletes the objects registered after `before`: optimisers and data sets
 // first, as they refer to the crystals.
 void DeleteObjectsMadeSince(const RegistryCounts& before) {
-  while (Quillmar::gOptimizationObjRegistry->GetNb() > before[3])
-    delete &Quillmar::gOptimizationObjRegistry->GetObj(Quillmar::gOptimizationObjRegistry->GetNb() - 1);
-  while (Quillmar::gDiffractionDataSingleCrystalRegistry->GetNb() > before[2])
-    delete &Quillmar::gDiffractionDataSingleCrystalRegistry->GetObj(
-        Quillmar::gDiffractionDataSingleCrystalRegistry->GetNb() - 1);
-  while (Quillmar::gPowderPatternRegistry->GetNb() > before[1])
-    delete &Quillmar::gPowderPatternRegistry->GetObj(Quillmar::gPowderPatternRegistry->GetNb() - 1);
-  while (Quillmar::gCrystalRegistry->GetNb() > before[0])
-    delete &Quillmar::gCrystalRegistry->GetObj(Quillmar::gCrystalRegistry->GetNb() - 1);
+  DeleteAllBut(Quillmar::gOptimizationObjRegistry.get(), before[3]);
+  DeleteAllBut(Quillmar::gDiffractionDataSingleCrystalRegistry.get(), before[2]);
+  DeleteAllBut(Quillmar::gPowderPatternRegistry.get(), before[1]);
+  DeleteAllBut(Quillmar::gCrystalRegistry.get(), before[0]);
 }
 
 // Runs the idle-time work of the toolkit, which deletes destroyed frames.
@@ -239,12 +239,15 @@ TEST_F(MainFrameTest, AboutFromTheHelpMenuShowsTheBoxAgain) {
 }
 
 TEST_F(MainFrameTest, UserMessagesGoToTheStatusBarFromTheGuiThreadAtOnceFromAWorkerOnceItLooks) {
+  testing::internal::CaptureStdout();
   Quillmar::UserMessageHook("from the GUI thread");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the message was also printed";
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "from the GUI thread");
 
   std::thread worker([] { Quillmar::UserMessageHook("from a worker"); });
   worker.join();
-  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "from the GUI thread") << "the status bar changed off the GUI thread";
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "from the GUI thread")
+      << "the status bar changed off the GUI thread";
   ProcessEvents();
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "from a worker");
 }
@@ -430,6 +433,20 @@ TEST_F(MainFrameTest, ASaveThatFailsIsAMessageAndTheProgramGoesOn) {
     ScriptedDialogs about({AboutBox()});
     SendMenu(*frame, Quillmar::ID_MENU_ABOUT);
   }
+}
+
+TEST_F(MainFrameTest, ATruncatedDocumentIsAMessageAndAddsNothing) {
+  const std::string document = ScratchPath("cut short.xml");
+  std::ofstream(document) << "<Quillmar>\n"
+                             "  <GlobalOptimObj Name=\"cut\">\n"
+                             "    <Option Name=\"Algorithm\" Choice=\"1\"/>\n";
+  {
+    ScriptedDialogs error({ErrorBox()});
+    ScriptedFileDialogs files({LoadDialog(document)});
+    SendMenu(*frame, Quillmar::ID_MENU_LOAD);
+  }
+  EXPECT_EQ(CountObjects(), mBefore);
+  EXPECT_TRUE(frame->IsShown());
 }
 
 TEST_F(MainFrameTest, AnErrorThatReachesTheEventLoopIsShownAndTheProgramGoesOn) {

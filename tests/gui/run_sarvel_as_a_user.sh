@@ -18,6 +18,7 @@ export GSETTINGS_BACKEND=memory
 
 fail() {
   echo "FAIL: $*"
+  import -window root "$shots/sarvel_failure.png" || true
   echo "--- program output ---"
   cat "$work/output.txt" || true
   exit 1
