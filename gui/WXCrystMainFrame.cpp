@@ -17,6 +17,7 @@
 #include "gui/HandlerGuard.h"
 #include "gui/WXCrystObjBasic.h"
 #include "gui/WXField.h"
+#include "gui/WXGlobalOptimRunThread.h"
 #include "gui/WXWindowFactory.h"
 #include "optim/MonteCarloObj.h"
 #include "persistence/EnvironmentXML.h"
@@ -259,13 +260,6 @@ void ReportExceptionInMainLoop() {
   } catch (...) {
     // Nothing more can be shown; the message is on standard output.
   }
-}
-
-bool IsAnyOptimizationRunning() {
-  const ObjRegistry<OptimizationObj>& optimizers = *gOptimizationObjRegistry;
-  for (long i = 0; i < optimizers.GetNb(); ++i)
-    if (optimizers.GetObj(i).IsOptimizing()) return true;
-  return false;
 }
 
 }  // namespace Quillmar

@@ -78,9 +78,6 @@ bool AreToolTipsEnabled();
 // message box, and the program goes on. Call inside a catch block.
 void ReportExceptionInMainLoop();
 
-// True while any optimiser of the process runs.
-bool IsAnyOptimizationRunning();
-
 }  // namespace Quillmar
 
 #endif

@@ -35,13 +35,6 @@ std::optional<std::string> AskFileToSave(wxWindow* parent, const std::string& me
   return AskFile(parent, message, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
 }
 
-bool IsAnyOptimizationRunning() {
-  const ObjRegistry<OptimizationObj>& optimizers = *gOptimizationObjRegistry;
-  for (long i = 0; i < optimizers.GetNb(); ++i)
-    if (optimizers.GetObj(i).IsOptimizing()) return true;
-  return false;
-}
-
 void RunImport(wxWindow* parent, const std::string& fileName, const std::function<void()>& import) {
   std::string reason;
   try {

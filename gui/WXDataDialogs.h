@@ -22,10 +22,6 @@ std::optional<std::string> AskFileToSave(wxWindow* parent, const std::string& me
 // nothing unless the whole file reads right, so the data stay as they were.
 void RunImport(wxWindow* parent, const std::string& fileName, const std::function<void()>& import);
 
-// True while any optimiser runs: handlers that recompute the model refuse
-// then, since the optimisation thread is changing it.
-bool IsAnyOptimizationRunning();
-
 // Angles typed in degrees, converted for the model.
 constexpr float kDegreeToRadian = 0.017453292519943295f;
 

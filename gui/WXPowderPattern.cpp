@@ -16,6 +16,7 @@
 #include "gui/WXParFieldLabel.h"
 #include "gui/WXPowderPatternGraph.h"
 #include "gui/WXRadiationMenu.h"
+#include "gui/WXGlobalOptimRunThread.h"
 
 namespace Quillmar {
 

@@ -5,6 +5,7 @@
 #include "gui/WXDiffractionSingleCrystal.h"
 #include "gui/WXFieldOption.h"
 #include "gui/WXFieldRefPar.h"
+#include "gui/WXMonteCarloObj.h"
 #include "gui/WXPowderPattern.h"
 #include "gui/WXPowderPatternBackground.h"
 #include "gui/WXPowderPatternDiffraction.h"
@@ -74,6 +75,7 @@ WXWindowFactory& InstallWXWindowFactory() {
   factory.SetObjectWindowMaker("PowderPatternBackground", MakeWindowOf<WXPowderPatternBackground, PowderPatternBackground>);
   factory.SetObjectWindowMaker("PowderPatternDiffraction", MakeWindowOf<WXPowderPatternDiffraction, PowderPatternDiffraction>);
   factory.SetObjectWindowMaker("DiffractionDataSingleCrystal", MakeWindowOf<WXDiffractionSingleCrystal, DiffractionDataSingleCrystal>);
+  factory.SetOptimizationWindowMaker(MakeMonteCarloWindow);
   InstallWindowFactory(&factory);
   return factory;
 }
