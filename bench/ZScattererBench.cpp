@@ -1,6 +1,7 @@
 // A Z-matrix molecule of 30 atoms in P 21/c, moved as the optimiser moves it:
 // every free parameter (position, orientation, bond lengths, angles,
-// dihedrals) shifted at random.
+// dihedrals) shifted at random, and one move in fifty a conformation-keeping
+// move with its internal annealing instead.
 //
 // BM_MoleculeRebuild: one dihedral changed, the coordinates and components
 // rebuilt (30 and 120 atoms: the construction is linear in the atoms).

@@ -10,6 +10,7 @@
 
 namespace Quillmar {
 
+class ScatteringPower;
 class ScatteringPowerAtom;
 
 // The simplest scatterer: one point at a fractional position with an
@@ -45,6 +46,13 @@ class Atom : public Scatterer {
   void GetGeneGroup(const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
                     unsigned int& firstGroup) const override;
   float GetValueRestraintCost() const override;
+  // The element <Atom Name=".." ScattPow="..">: x, y, z and occupancy. The
+  // power is looked up among the crystal's.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
+  // The same, with the power looked up among `powers` (those a crystal's
+  // element has read so far, not yet the crystal's own).
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag, const ObjRegistry<ScatteringPower>& powers);
 
   void Init(float x, float y, float z, const std::string& name, const ScatteringPowerAtom* power,
             float occupancy = 1.0f);

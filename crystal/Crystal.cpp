@@ -19,7 +19,7 @@ constexpr long kCellUnit = 16384;
 constexpr long kHalfCellUnit = 8192;
 constexpr long kCellUnitMask = kCellUnit - 1;
 // The anti-bump tables are indexed by dynamical-occupancy index.
-constexpr long kNbBumpIndices = 200;
+constexpr long kNbBumpIndices = Crystal::kNbBumpIndices;
 
 const std::string kDynPopCorrName = "Use Dynamical Occupancy Correction";
 const std::string kDisplayEnantiomerName = "Display Enantiomer";
@@ -97,8 +97,13 @@ Crystal::Crystal() : mCellDim(6) {
 }
 
 Crystal::Crystal(float a, float b, float c, float alpha, float beta, float gamma, const std::string& spaceGroup)
-    : mCellDim(6) {
+    : Crystal(a, b, c, alpha, beta, gamma, spaceGroup, false) {}
+
+Crystal::Crystal(float a, float b, float c, float alpha, float beta, float gamma, const std::string& spaceGroup,
+                 bool internalUseOnly)
+    : RefinableObj(internalUseOnly), mCellDim(6) {
   Init(a, b, c, alpha, beta, gamma, spaceGroup, "");
+  if (internalUseOnly) return;
   gCrystalRegistry->Register(*this);
   gTopRefinableObjRegistry->Register(*this);
 }
@@ -107,16 +112,7 @@ Crystal::~Crystal() {
   // The window reads the crystal's own members (its space group, its
   // registries): it goes before they do.
   WXDelete();
-  for (long i = 0; i < mScattererRegistry.GetNb(); ++i) {
-    RemoveSubRefObj(mScattererRegistry.GetObj(i));
-    mScattererRegistry.GetObj(i).DeRegisterClient(*this);
-  }
-  mScattererRegistry.DeleteAll();
-  for (long i = 0; i < mScatteringPowerRegistry.GetNb(); ++i) {
-    RemoveSubRefObj(mScatteringPowerRegistry.GetObj(i));
-    mScatteringPowerRegistry.GetObj(i).DeRegisterClient(*this);
-  }
-  mScatteringPowerRegistry.DeleteAll();
+  RemoveAllContents();
   gCrystalRegistry->DeRegister(*this);
   gTopRefinableObjRegistry->DeRegister(*this);
 }
@@ -206,11 +202,30 @@ void Crystal::AddScatterer(Scatterer* scatterer) {
   mClockScattererList.Click();
 }
 
+// Every scatterer and power leaves the crystal and is destroyed.
+void Crystal::RemoveAllContents() {
+  for (long i = 0; i < mScattererRegistry.GetNb(); ++i) {
+    RemoveSubRefObj(mScattererRegistry.GetObj(i));
+    mScattererRegistry.GetObj(i).DeRegisterClient(*this);
+  }
+  mScattererRegistry.DeleteAll();
+  for (long i = 0; i < mScatteringPowerRegistry.GetNb(); ++i) {
+    RemoveSubRefObj(mScatteringPowerRegistry.GetObj(i));
+    mScatteringPowerRegistry.GetObj(i).DeRegisterClient(*this);
+  }
+  mScatteringPowerRegistry.DeleteAll();
+  mClockScattererList.Click();
+}
+
 void Crystal::RemoveScatterer(Scatterer* scatterer) {
+  DetachScatterer(scatterer);
+  delete scatterer;
+}
+
+void Crystal::DetachScatterer(Scatterer* scatterer) {
   mScattererRegistry.DeRegister(*scatterer);
   scatterer->DeRegisterClient(*this);
   RemoveSubRefObj(*scatterer);
-  delete scatterer;
   mClockScattererList.Click();
 }
 

@@ -39,7 +39,14 @@ class Crystal : public RefinableObj {
  public:
   Crystal();
   Crystal(float a, float b, float c, float alpha, float beta, float gamma, const std::string& spaceGroup);
+  // A crystal that objects build for their own computations: in no global
+  // registry, so that no listing, look-up or save of all objects sees it.
+  Crystal(float a, float b, float c, float alpha, float beta, float gamma, const std::string& spaceGroup,
+          bool internalUseOnly);
   ~Crystal() override;
+
+  // The anti-bump tables hold this many dynamical-occupancy indices.
+  static constexpr long kNbBumpIndices = 200;
 
   const std::string& GetClassName() const override;
   void Init(float a, float b, float c, float alpha, float beta, float gamma, const std::string& spaceGroup,
@@ -48,6 +55,9 @@ class Crystal : public RefinableObj {
   // Contents, owned by the crystal once added.
   void AddScatterer(Scatterer* scatterer);
   void RemoveScatterer(Scatterer* scatterer);
+  // Takes the scatterer out without deleting it; it still points at this
+  // crystal until given another one.
+  void DetachScatterer(Scatterer* scatterer);
   long GetScattererCount() const { return mScattererRegistry.GetNb(); }
   const Scatterer& GetScatterer(long i) const { return mScattererRegistry.GetObj(i); }
   Scatterer& GetScatterer(long i) { return mScattererRegistry.GetObj(i); }
@@ -111,6 +121,13 @@ class Crystal : public RefinableObj {
   virtual void DrawIntoDisplayList(bool onlyIndependentAtoms = false, float xMin = -0.1f, float xMax = 1.1f,
                                    float yMin = -0.1f, float yMax = 1.1f, float zMin = -0.1f, float zMax = 1.1f) const;
 
+  // The element <Crystal Name=".." SpaceGroup="..">: the cell, the occupancy
+  // correction option, every scattering power and scatterer, and the
+  // anti-bump distances. Reading replaces the crystal's contents, and only
+  // once the whole element was read.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
+
   RefObjOpt& GetDynPopCorrOption() { return mUseDynPopCorr; }
   RefObjOpt& GetDisplayEnantiomerOption() { return mDisplayEnantiomer; }
 
@@ -122,6 +139,9 @@ class Crystal : public RefinableObj {
   bool IsRhombohedralAxes() const;
   bool IsScatteringPowerUsed(const ScatteringPower& power, std::string& userName) const;
   void SwapTwoScatterers();
+  void RemoveAllContents();
+  void WriteBumpDistances(std::ostream& os, int indent) const;
+  void WarnOfSharedPowerNames() const;
 
   CrystVector<float> mCellDim;
   SpaceGroup mSpaceGroup;

@@ -36,6 +36,9 @@ class ScatteringPowerAtom : public ScatteringPower {
   const std::string& GetSymbol() const override { return mSymbol; }
   float GetRadius() const override { return mRadius; }
   void Print() const override;
+  // The element <ScatteringPowerAtom Name=".." Symbol="..">: Biso and colour.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
 
   // One scattering factor per sin(theta)/lambda (1/Angstrom) for the radiation type.
   CrystVector<float> ScatteringFactors(const CrystVector<float>& sinThetaOverLambda, int radiationType) const;

@@ -104,26 +104,32 @@ const std::string& ZScatterer::GetClassName() const {
 
 // ---- Z-matrix ------------------------------------------------------------------
 
-void ZScatterer::CheckReferences(const std::string& name, long bondAtom, long angleAtom, long dihedralAtom) const {
+std::string ZScatterer::ReferenceFault(long bondAtom, long angleAtom, long dihedralAtom) const {
   const long n = mNbAtom;
-  const auto refuse = [&](const std::string& why) {
-    throw QuillmarException("ZScatterer::AddAtom(): cannot add atom " + name + " (Z-atom " + std::to_string(n) +
-                            ") to " + GetName() + ": " + why);
+  const auto notEarlier = [&](const char* role, long reference) {
+    return reference < 0 || reference >= n ? std::string(role) + " atom " + std::to_string(reference) +
+                                                 " is not an earlier atom (0 to " + std::to_string(n - 1) + ")"
+                                           : std::string();
   };
-  const auto checkEarlier = [&](const char* role, long reference) {
-    if (reference < 0 || reference >= n)
-      refuse(std::string(role) + " atom " + std::to_string(reference) + " is not an earlier atom (0 to " +
-             std::to_string(n - 1) + ")");
-  };
-  if (n >= 1) checkEarlier("bond", bondAtom);
-  if (n >= 2) {
-    checkEarlier("angle", angleAtom);
-    if (angleAtom == bondAtom) refuse("the angle atom is the bond atom " + std::to_string(bondAtom));
+  std::string fault;
+  if (n >= 1 && fault.empty()) fault = notEarlier("bond", bondAtom);
+  if (n >= 2 && fault.empty()) {
+    fault = notEarlier("angle", angleAtom);
+    if (fault.empty() && angleAtom == bondAtom) fault = "the angle atom is the bond atom " + std::to_string(bondAtom);
   }
-  if (n >= 3) {
-    checkEarlier("dihedral", dihedralAtom);
-    if (dihedralAtom == angleAtom) refuse("the dihedral atom is the angle atom " + std::to_string(angleAtom));
+  if (n >= 3 && fault.empty()) {
+    fault = notEarlier("dihedral", dihedralAtom);
+    if (fault.empty() && dihedralAtom == angleAtom)
+      fault = "the dihedral atom is the angle atom " + std::to_string(angleAtom);
   }
+  return fault;
+}
+
+void ZScatterer::CheckReferences(const std::string& name, long bondAtom, long angleAtom, long dihedralAtom) const {
+  const std::string fault = ReferenceFault(bondAtom, angleAtom, dihedralAtom);
+  if (!fault.empty())
+    throw QuillmarException("ZScatterer::AddAtom(): cannot add atom " + name + " (Z-atom " + std::to_string(mNbAtom) +
+                            ") to " + GetName() + ": " + fault);
 }
 
 void ZScatterer::AddAtom(const std::string& name, const ScatteringPower* power, long bondAtom, float bondLength,
@@ -132,6 +138,7 @@ void ZScatterer::AddAtom(const std::string& name, const ScatteringPower* power, 
     throw QuillmarException(
         "ZScatterer::AddAtom(() Cannot add an atom ! You are using the Global ScatteringPower approximation !!");
   CheckReferences(name, bondAtom, angleAtom, dihedralAtom);
+  DeleteMoveMinimizer();
   const long n = mNbAtom;
   auto atom = std::make_unique<ZAtom>(*this, power, bondAtom, bondLength, angleAtom, bondAngle, dihedralAtom,
                                       dihedralAngle, occupancy, name);
@@ -195,6 +202,7 @@ void ZScatterer::SetPsi(float psi) {
 // ---- Parameters ------------------------------------------------------------------
 
 void ZScatterer::InitRefParList() {
+  DeleteMoveMinimizer();
   ResetParList();
   const RefParType* types[3] = {gpRefParTypeScattTranslX, gpRefParTypeScattTranslY, gpRefParTypeScattTranslZ};
   const char* names[3] = {"x", "y", "z"};
@@ -412,7 +420,15 @@ void ZScatterer::BuildCoordinatesInOwnFrame() const {
     const float r = atom.mBondLength;
     const float cosTheta = std::cos(atom.mBondAngle);
     float dx = X[a] - X[b], dy = Y[a] - Y[b], dz = Z[a] - Z[b];
-    const float inv = 1 / std::sqrt(dx * dx + dy * dy + dz * dz);
+    float lengthSquared = dx * dx + dy * dy + dz * dz;
+    if (!(lengthSquared > 1e-12f)) {
+      // The angle atom sits on the bond atom (a bond length edited to 0): there
+      // is no bond axis, so the molecule's x axis stands in for it rather than
+      // every later atom becoming undefined.
+      dx = 1, dy = 0, dz = 0;
+      lengthSquared = 1;
+    }
+    const float inv = 1 / std::sqrt(lengthSquared);
     if (std::fabs(cosTheta) >= 0.999999f) {
       // Collinear with the angle atom: the dihedral does not matter.
       X[j] = X[b] + cosTheta * r * inv * dx;

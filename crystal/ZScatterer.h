@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "crystal/Scatterer.h"
 #include "crystal/ScatteringComponentList.h"
@@ -17,6 +18,7 @@ class GlobalScatteringPower;
 class ScatteringPower;
 class ZMoveMinimizer;
 class ZScatterer;
+class XMLElementReader;
 
 // One atom of a Z-matrix: placed by a bond length to an earlier atom, a bond
 // angle with a second one and a dihedral angle with a third (indices into the
@@ -55,6 +57,10 @@ class ZAtom {
   ModelWindow* WXCreate(ModelWindow* parent);
   ModelWindow* WXGet() const { return mpWXZAtom; }
   void WXNotifyDelete() { mpWXZAtom = nullptr; }
+
+  // The element <ZAtom Name=".." ScattPow=".." BondAtom=".." AngleAtom=".."
+  // DihedAtom="..">, the atoms named by their names. The molecule reads it.
+  void XMLOutput(std::ostream& os, int indent = 0) const;
 
  private:
   // The molecule binds its parameters to these fields.
@@ -97,6 +103,14 @@ class ZScatterer : public Scatterer {
   const ScatteringComponentList& GetScatteringComponentList() const override;
   std::string GetComponentName(int i) const override;
   void Print() const override;
+  // The element <ZScatterer Name="..">: position, occupancy, orientation, one
+  // <ZAtom> per atom and the pivot. A polyhedron writes the same element and
+  // is read back as a plain molecule. Reading adds the atoms to this molecule
+  // (a crystal reads every molecule into a new one); the powers are looked up
+  // among the crystal's, or among `powers`.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag, const ObjRegistry<ScatteringPower>& powers);
   // One comment line naming the molecule.
   std::ostream& BuildPovScene(std::ostream& os, bool onlyIndependentAtoms = false) const override;
   // Balls and sticks, or the faces of a polyhedron, once or for every symmetric
@@ -113,8 +127,15 @@ class ZScatterer : public Scatterer {
   // Translations share one gene group, orientations a second one.
   void GetGeneGroup(const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
                     unsigned int& firstGroup) const override;
+  // Every free parameter moves at random; for a molecule of ten Z-atoms or
+  // more, one move in fifty instead turns one free dihedral (or Psi) by a large
+  // amount and lets the move minimiser keep the rest of the molecule in place.
   void GlobalOptRandomMove(float mutationAmplitude) override;
+  // Ends with the move minimiser deleted: the next run makes a new one.
   void EndOptimization() override;
+  // Null unless a conformation-keeping move was made since the last rebuild
+  // of the parameters or the end of the last optimisation.
+  const ZMoveMinimizer* GetMoveMinimizer() const { return mpZMoveMinimizer; }
 
   // Appends a Z-atom and its bond-length, angle, dihedral and occupancy
   // parameters. References must be earlier atoms; those the construction uses
@@ -200,12 +221,27 @@ class ZScatterer : public Scatterer {
   // any Z-atom gains, changes or loses its power.
   void RebuildComponents();
   void CheckReferences(const std::string& name, long bondAtom, long angleAtom, long dihedralAtom) const;
+  // Why a next atom could not be placed by these atoms; empty when it can.
+  std::string ReferenceFault(long bondAtom, long angleAtom, long dihedralAtom) const;
+  void XMLInputZAtom(XMLElementReader& reader, const XMLCrystTag& tag, const ObjRegistry<ScatteringPower>& powers);
   bool CoordinatesAreCurrent() const;
   void BuildCoordinatesInOwnFrame() const;
   void ComputeRotationMatrix() const;
   void RotateAndPlaceOnPivot() const;
   // The single component of the global approximation.
   void FillGlobalComponent() const;
+  // The conformation-keeping move; false, with nothing drawn or changed, when
+  // no free dihedral can be turned.
+  bool MakeConformationKeepingMove(float mutationAmplitude);
+  void ListConformationMoveCandidates();
+  void PrepareKeepAllButMovedAtom(long moved);
+  void PrepareKeepBondAtomBranch(long moved);
+  bool IsReferenceOf(long atom, long reference) const;
+  void FreeInMinimizer(long parIndex);
+  void FreeConformationInMinimizer(long atom);
+  void FreeOrientationAndPositionInMinimizer(long moved);
+  // Its parameter copies are bound to this molecule's fields: it goes before
+  // any rebuild of the parameter list.
   void DeleteMoveMinimizer();
   void DeleteGlobalScatteringPower();
 
@@ -226,6 +262,9 @@ class ZScatterer : public Scatterer {
   mutable CrystVector<float> mZCoord;
   mutable RefinableObjClock mClockCoord;
   ZMoveMinimizer* mpZMoveMinimizer = nullptr;
+  // Scratch of the conformation-keeping move, kept between moves.
+  std::vector<long> mMoveCandidates;
+  CrystVector<float> mMoveWeights;
 };
 
 }  // namespace Quillmar

@@ -1,15 +1,25 @@
-#include "crystal/Crystal.h"
+#include "crystal/GlobalScatteringPower.h"
 #include "crystal/ZScatterer.h"
-#include "refinable/QuillmarException.h"
 
 namespace Quillmar {
 
-// The orientation-averaged scattering power that stands for the whole molecule
-// is not built yet: the molecule always keeps one component per atom.
+// On, the molecule hands one component (its orientation-averaged power at its
+// own x, y, z) and keeps only its position and occupancy as parameters; off,
+// it is back to one component per Z-atom with a power and all its parameters.
 void ZScatterer::SetUseGlobalScatteringPower(bool use) {
   if (use == mUseGlobalScattPow) return;
-  throw QuillmarException("ZScatterer::SetUseGlobalScatteringPower(): " + GetName() +
-                          ": the global scattering power approximation is not yet available");
+  if (use) {
+    // Made while the approximation is still off here, so that the power's copy
+    // of the molecule has it off too.
+    mpGlobalScattPow = new GlobalScatteringPower(*this);
+    mUseGlobalScattPow = true;
+  } else {
+    DeleteGlobalScatteringPower();
+    mUseGlobalScattPow = false;
+  }
+  RebuildComponents();
+  InitRefParList();
+  mClockScatterer.Click();
 }
 
 void ZScatterer::FillGlobalComponent() const {
@@ -18,9 +28,12 @@ void ZScatterer::FillGlobalComponent() const {
   component.mY = mXYZ(1);
   component.mZ = mXYZ(2);
   component.mOccupancy = mOccupancy;
-  component.mpScattPow = nullptr;
+  component.mpScattPow = mpGlobalScattPow;
 }
 
-void ZScatterer::DeleteGlobalScatteringPower() { mpGlobalScattPow = nullptr; }
+void ZScatterer::DeleteGlobalScatteringPower() {
+  delete mpGlobalScattPow;
+  mpGlobalScattPow = nullptr;
+}
 
 }  // namespace Quillmar

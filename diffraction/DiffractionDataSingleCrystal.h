@@ -76,6 +76,12 @@ class DiffractionDataSingleCrystal : public ScatteringData {
   const CrystVector<float>& GetLSQObs(unsigned int id) const override;
   const CrystVector<float>& GetLSQWeight(unsigned int id) const override;
 
+  // ---- XML ----
+  // The element <DiffractionDataSingleCrystal Name=".." Crystal="..">: the
+  // radiation, Global Biso, the twinning option, the sin(theta)/lambda limit
+  // and the reflection list with Iobs, sigma and weight.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
   // ---- Files and listings ----
   // Free-format records h k l Iobs (sigma = sqrt(Iobs)), at most nbRefl of
   // them, one or several whole records a line; reading stops early at the end

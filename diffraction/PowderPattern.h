@@ -114,6 +114,13 @@ class PowderPattern : public RefinableObj {
   void GetGeneGroup(const RefinableObj& obj, CrystVector<unsigned int>& groupIndex,
                     unsigned int& firstGroup) const override;
 
+  // The element <PowderPattern Name="..">: the 2theta corrections, the
+  // radiation, the limit, every component with its scale, the observed data
+  // and the excluded regions. Reading adds the components and replaces the
+  // rest only once the whole element was read.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
+
   // Observed data. Each reader parses the whole file before the pattern is
   // touched; a file that cannot be read right raises QuillmarException naming
   // it and leaves the pattern as it was.
@@ -171,6 +178,10 @@ class PowderPattern : public RefinableObj {
   bool IsUpToDate() const;
   // Observed data from a reader, committed in one step.
   void CommitObservedData(ObservedPowderData&& data);
+  // Observed data on a new grid, with the calculated pattern emptied and the
+  // integration intervals to be rebuilt.
+  void ReplaceObservedData(float twoThetaMin, float step, CrystVector<float>&& obs, CrystVector<float>&& sigma,
+                           CrystVector<float>&& weight);
   // "<what> powder pattern: n points, 2theta=first -> last, step=..." to the user.
   void SendGridMessage(const char* what) const;
   // The leading points that can be compared: used, with observed data, and

@@ -21,6 +21,10 @@ class PowderPatternBackground : public PowderPatternComponent {
   const std::string& GetClassName() const override;
   void SetParentPowderPattern(PowderPattern& parent) override;
   const CrystVector<float>& GetPowderPatternCalc() const override;
+  // The element <PowderPatternBackground Name=".." Interpolation="..">: the
+  // points in 2theta (degrees), with their intensities and refined flags.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
   void CalcPowderPattern() const override;
   // A background gives no integration intervals: both pointers are null.
   void GetBraggLimits(const CrystVector<long>*& min, const CrystVector<long>*& max) const override;

@@ -77,6 +77,10 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   // FWHM in radians of 2theta at the Bragg angle theta, never below 1e-5.
   float Fwhm(float theta) const;
   RefObjOpt& GetProfileTypeOption() { return mOptProfileType; }
+  // The element <PowderPatternCrystal Name=".." Crystal=".." IgnoreImagScattFact="..">:
+  // the profile, Global Biso and the texture.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
   const TextureMarchDollase& GetTexture() const { return mCorrTextureMarchDollase; }
   TextureMarchDollase& GetTexture() { return mCorrTextureMarchDollase; }
 

@@ -35,17 +35,23 @@ void PowderPattern::SendGridMessage(const char* what) const {
 }
 
 void PowderPattern::CommitObservedData(ObservedPowderData&& data) {
-  const long nb = data.obs.GetSize();
-  mPowderPatternObs = std::move(data.obs);
-  mPowderPatternObsSigma = std::move(data.sigma);
-  SetWeightToInvSigma2(kMinRelativeSigma);
+  CrystVector<float> weight = WeightsFromSigma(data.sigma, kMinRelativeSigma);
+  ReplaceObservedData(data.twoThetaMin, data.step, std::move(data.obs), std::move(data.sigma), std::move(weight));
+  SendGridMessage("Imported");
+}
+
+void PowderPattern::ReplaceObservedData(float twoThetaMin, float step, CrystVector<float>&& obs,
+                                        CrystVector<float>&& sigma, CrystVector<float>&& weight) {
+  const long nb = obs.GetSize();
+  mPowderPatternObs = std::move(obs);
+  mPowderPatternObsSigma = std::move(sigma);
+  mPowderPatternWeight = std::move(weight);
   mPowderPatternCalc.Resize(nb);
   mPowderPatternCalc = 0.0f;
-  SetPowderPatternPar(data.twoThetaMin, data.step, nb);
+  SetPowderPatternPar(twoThetaMin, step, nb);
   // The observed sums of the integration intervals must be rebuilt even when
   // the new grid happens to equal the old one.
   mClockIntegratedFactorsPrep.Reset();
-  SendGridMessage("Imported");
 }
 
 void PowderPattern::ImportPowderPatternFullprof(const std::string& fileName) {

@@ -61,6 +61,17 @@ class Radiation : public RefinableObj {
   // Clicked when the spectrum changes between one line and a tube's doublet.
   const RefinableObjClock& GetClockSpectrum() const { return mWavelengthType.GetClock(); }
 
+  // The element <Radiation>, written without an end of line after its end tag
+  // (the element holding it writes one). A tube's name, line ratio and
+  // wavelength difference go into the opening tag. Reading changes the
+  // radiation only once the whole element was read.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
+  // Takes the other's choices, wavelength with its parameter's limits and
+  // flags, tube data and polarisation rate: how an element read into a
+  // radiation of its own is given to the one it was meant for.
+  void AssignFrom(const Radiation& other);
+
   RefObjOpt& GetRadiationTypeOption() { return mRadiationType; }
   RefObjOpt& GetWavelengthTypeOption() { return mWavelengthType; }
 

@@ -1,6 +1,8 @@
 #include "diffraction/ScatteringData.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <cstdio>
 #include <iostream>
 
@@ -278,7 +280,14 @@ void ScatteringData::KeepReflections(const CrystVector<long>& kept, long nbKept)
 
 CrystVector<long> ScatteringData::SortReflectionByTheta(float maxTheta) {
   CalcSinThetaLambda();
-  const CrystVector<long> sorted = SortIndex(mSinThetaOvLambda);
+  // Reflections at one angle keep their order, so that a list read back from
+  // a file (or sorted twice) comes out as it went in.
+  CrystVector<long> sorted(mNbRefl);
+  std::iota(sorted.begin(), sorted.end(), 0L);
+  std::sort(sorted.begin(), sorted.end(), [&](long a, long b) {
+    const float sa = mSinThetaOvLambda(a), sb = mSinThetaOvLambda(b);
+    return sa < sb || (sa == sb && a < b);
+  });
   // (0,0,0) is no reflection: it sorts first and is dropped.
   const long first = mSinThetaOvLambda(sorted(0)) == 0 ? 1 : 0;
   long nbKept = mNbRefl - first;

@@ -67,6 +67,12 @@ class TextureMarchDollase : public ScatteringCorr, public RefinableObj {
   float GetValueRestraintCost() const override;
   void BeginOptimization(bool allowApproximations = false, bool enableRestraints = false) override;
   void StoreRestrainedValues() override;
+  // The element <TextureMarchDollase> with one <TexturePhaseMarchDollase> per
+  // phase. Reading adds the phases it holds, once the whole element was read.
+  void XMLOutput(std::ostream& os, int indent = 0) const override;
+  void XMLInput(std::istream& is, const XMLCrystTag& openingTag) override;
+  // Adds a phase for each of the other texture's, with its values, limits and flags.
+  void AddPhasesOf(const TextureMarchDollase& other);
   ModelWindow* WXCreate(ModelWindow* parent) override;
 
   // A direction (0, 0, 0) or a coefficient not above 0 has no March-Dollase

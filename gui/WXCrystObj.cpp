@@ -7,7 +7,9 @@ namespace Quillmar {
 WXCrystObj::WXCrystObj(wxWindow* parent, int topSizerOrientation, bool hasName)
     : WXCrystObjBasic(parent), mpTopSizer(new wxBoxSizer(topSizerOrientation)), mpSizer(new wxBoxSizer(wxVERTICAL)) {
   SetSizer(mpTopSizer);
-  mpCollapseButton = new wxButton(this, ID_WXOBJ_COLLAPSE, "-", wxDefaultPosition, wxSize(14, 14));
+  // As small as the theme lets a button with its label be (a fixed 14 x 14
+  // leaves GTK 3 no room for the label: it draws an empty box and complains).
+  mpCollapseButton = new wxButton(this, ID_WXOBJ_COLLAPSE, "-", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   mpTopSizer->Add(mpCollapseButton, 0);
   mpTopSizer->Add(mpSizer);
   Bind(wxEVT_BUTTON, &WXCrystObj::OnCollapseButton, this, ID_WXOBJ_COLLAPSE);

@@ -15,9 +15,6 @@
 #include "gui/ChooseFromRegistry.h"
 #include "gui/CrystalDialogs.h"
 #include "gui/HandlerGuard.h"
-#include "gui/WXScatterer.h"
-#include "gui/WXScatteringPowerAtom.h"
-#include "gui/WXWindowFactory.h"
 
 namespace Quillmar {
 
@@ -319,25 +316,6 @@ void WXCrystal::OnMenu3DDisplay(wxCommandEvent&) {
     if (mpCrystal == nullptr) return;
     if (mpDisplayList->OpenView(this, mpCrystal->GetName())) mpDisplayList->Rebuild(false, DisplayLimits());
   });
-}
-
-// ---- Factory --------------------------------------------------------------------
-
-void RegisterCrystalWindows(WXWindowFactory& factory) {
-  factory.SetObjectWindowMaker("Crystal", [](wxWindow* parent, RefinableObj& object) -> WXCrystObjBasic* {
-    return new WXCrystal(parent, &dynamic_cast<Crystal&>(object));
-  });
-  factory.SetObjectWindowMaker("Atom", [](wxWindow* parent, RefinableObj& object) -> WXCrystObjBasic* {
-    return new WXAtom(parent, &dynamic_cast<Atom&>(object));
-  });
-  factory.SetObjectWindowMaker("ZScatterer", [](wxWindow* parent, RefinableObj& object) -> WXCrystObjBasic* {
-    return new WXZScatterer(parent, &dynamic_cast<ZScatterer&>(object));
-  });
-  factory.SetObjectWindowMaker("ScatteringPowerAtom", [](wxWindow* parent, RefinableObj& object) -> WXCrystObjBasic* {
-    return new WXScatteringPowerAtom(parent, &dynamic_cast<ScatteringPowerAtom&>(object));
-  });
-  factory.SetZAtomRowMaker(
-      [](wxWindow* parent, ZAtom& atom) -> WXCrystObjBasic* { return new WXZAtom(parent, &atom); });
 }
 
 }  // namespace Quillmar

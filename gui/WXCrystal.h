@@ -16,8 +16,6 @@
 
 namespace Quillmar {
 
-class WXWindowFactory;
-
 // Menu and field ids of the crystal window.
 enum WXCrystalId {
   ID_CRYSTAL_MENU_FILE = 27,
@@ -98,9 +96,6 @@ class WXCrystal : public WXRefinableObj {
   // Made last and destroyed first: it closes the view before the window goes.
   std::unique_ptr<CrystalDisplayList> mpDisplayList;
 };
-
-// Installs the windows of crystals, scatterers, Z-atoms and scattering powers.
-void RegisterCrystalWindows(WXWindowFactory& factory);
 
 }  // namespace Quillmar
 

@@ -3,12 +3,30 @@
 #include <wx/sizer.h>
 
 #include "gui/WXCrystal.h"
+#include "gui/WXDiffractionSingleCrystal.h"
 #include "gui/WXFieldOption.h"
 #include "gui/WXFieldRefPar.h"
+#include "gui/WXMonteCarloObj.h"
+#include "gui/WXPowderPattern.h"
+#include "gui/WXPowderPatternBackground.h"
+#include "gui/WXPowderPatternDiffraction.h"
+#include "gui/WXRadiation.h"
 #include "gui/WXRefinableObj.h"
 #include "gui/WXRegistry.h"
+#include "gui/WXScatterer.h"
+#include "gui/WXScatteringPowerAtom.h"
 
 namespace Quillmar {
+
+namespace {
+
+// The maker of the window class W for objects of the model class M.
+template <class W, class M>
+WXCrystObjBasic* MakeWindowOf(wxWindow* parent, RefinableObj& object) {
+  return new W(parent, &dynamic_cast<M&>(object));
+}
+
+}  // namespace
 
 wxWindow* AsWXWindow(ModelWindow* window) { return dynamic_cast<wxWindow*>(window); }
 
@@ -59,7 +77,19 @@ ModelWindow* WXWindowFactory::CreateZAtomRow(ModelWindow* parent, ZAtom& atom) {
 
 WXWindowFactory& InstallWXWindowFactory() {
   static WXWindowFactory factory;
-  RegisterCrystalWindows(factory);
+  // Powder and single-crystal data windows.
+  factory.SetObjectWindowMaker("Radiation", MakeWindowOf<WXRadiation, Radiation>);
+  factory.SetObjectWindowMaker("PowderPattern", MakeWindowOf<WXPowderPattern, PowderPattern>);
+  factory.SetObjectWindowMaker("PowderPatternBackground", MakeWindowOf<WXPowderPatternBackground, PowderPatternBackground>);
+  factory.SetObjectWindowMaker("PowderPatternDiffraction", MakeWindowOf<WXPowderPatternDiffraction, PowderPatternDiffraction>);
+  factory.SetObjectWindowMaker("DiffractionDataSingleCrystal", MakeWindowOf<WXDiffractionSingleCrystal, DiffractionDataSingleCrystal>);
+  factory.SetOptimizationWindowMaker(MakeMonteCarloWindow);
+  // Crystal, scatterer, Z-atom and scattering-power windows.
+  factory.SetObjectWindowMaker("Crystal", MakeWindowOf<WXCrystal, Crystal>);
+  factory.SetObjectWindowMaker("Atom", MakeWindowOf<WXAtom, Atom>);
+  factory.SetObjectWindowMaker("ZScatterer", MakeWindowOf<WXZScatterer, ZScatterer>);
+  factory.SetObjectWindowMaker("ScatteringPowerAtom", MakeWindowOf<WXScatteringPowerAtom, ScatteringPowerAtom>);
+  factory.SetZAtomRowMaker([](wxWindow* parent, ZAtom& atom) -> WXCrystObjBasic* { return new WXZAtom(parent, &atom); });
   InstallWindowFactory(&factory);
   return factory;
 }

@@ -259,16 +259,20 @@ void MonteCarloObj::NewConfiguration() {
 
 // ---- A run -----------------------------------------------------------------------
 
-void MonteCarloObj::CheckScheduleBounds() const {
+std::string MonteCarloObj::ScheduleBoundsFault() const {
   // Written so that a NaN bound is refused too.
   if (!(mTemperatureMin > 0) || !(mTemperatureMin <= mTemperatureMax))
-    throw QuillmarException("MonteCarloObj::Optimize(): optimizer \"" + mName + "\": Temperature Min (" +
-                            std::to_string(mTemperatureMin) + ") must be positive and not above Temperature Max (" +
-                            std::to_string(mTemperatureMax) + ")");
+    return "optimizer \"" + mName + "\": Temperature Min (" + std::to_string(mTemperatureMin) +
+           ") must be positive and not above Temperature Max (" + std::to_string(mTemperatureMax) + ")";
   if (!(mMutationAmplitudeMin > 0) || !(mMutationAmplitudeMin <= mMutationAmplitudeMax))
-    throw QuillmarException("MonteCarloObj::Optimize(): optimizer \"" + mName + "\": Amplitude Min (" +
-                            std::to_string(mMutationAmplitudeMin) + ") must be positive and not above Amplitude Max (" +
-                            std::to_string(mMutationAmplitudeMax) + ")");
+    return "optimizer \"" + mName + "\": Amplitude Min (" + std::to_string(mMutationAmplitudeMin) +
+           ") must be positive and not above Amplitude Max (" + std::to_string(mMutationAmplitudeMax) + ")";
+  return "";
+}
+
+void MonteCarloObj::CheckScheduleBounds() const {
+  const std::string fault = ScheduleBoundsFault();
+  if (!fault.empty()) throw QuillmarException("MonteCarloObj::Optimize(): " + fault);
 }
 
 void MonteCarloObj::Optimize(long& nbSteps, bool silent, float finalCost) {

@@ -109,6 +109,9 @@ class MonteCarloObj : public OptimizationObj {
   float GetTemperature() const { return mTemperature; }
   float GetMutationAmplitude() const { return mMutationAmplitude; }
   const std::string& GetHistoryFileName() const { return mHistoryFileName; }
+  // Why the temperature or amplitude bounds cannot run (a minimum not above 0
+  // or above its maximum), or an empty text when they can. A run refuses them.
+  std::string ScheduleBoundsFault() const;
 
  private:
   struct AnnealingRun;

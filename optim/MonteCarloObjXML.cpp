@@ -1,50 +1,33 @@
 // The XML element GlobalOptimObj: the optimiser's name, algorithm, schedules and
 // bounds, and references by name to its refined objects and cost functions.
 #include <istream>
-#include <locale>
 #include <ostream>
-#include <sstream>
 #include <vector>
 
 #include "optim/MonteCarloObj.h"
 #include "refinable/QuillmarException.h"
 #include "refinable/XMLCrystTag.h"
+#include "refinable/XMLReading.h"
 
 namespace Quillmar {
 
 namespace {
 
-void Indent(std::ostream& os, int indent) {
-  for (int i = 0; i < indent; ++i) os << "  ";
-}
-
-std::string FloatAttribute(float value) {
-  std::ostringstream text;
-  text.imbue(std::locale::classic());
-  text << value;
-  return text.str();
-}
-
-// The value of a named attribute, or null when the tag has none.
-const std::string* FindAttribute(const XMLCrystTag& tag, const std::string& name) {
-  for (unsigned int i = 0; i < tag.GetNbAttribute(); ++i)
-    if (tag.GetAttributeName(i) == name) return &tag.GetAttributeValue(i);
-  return nullptr;
-}
-
-std::string AttributeOrEmpty(const XMLCrystTag& tag, const std::string& name) {
-  const std::string* value = FindAttribute(tag, name);
-  return value != nullptr ? *value : std::string();
-}
-
 // The object a RefinedObject or CostFunction element names, looked up by name
-// and class; the registry reports an object that does not exist.
+// and class, the latest first; the registry reports an object that does not
+// exist. Within a document only the objects the document made count.
 RefinableObj& FindReferencedObject(const XMLCrystTag& tag) {
-  return gRefinableObjRegistry->GetObj(AttributeOrEmpty(tag, "ObjectName"), AttributeOrEmpty(tag, "ObjectType"));
+  const std::string name = XMLAttributeOrEmpty(tag, "ObjectName"), type = XMLAttributeOrEmpty(tag, "ObjectType");
+  ObjRegistry<RefinableObj>& registry = *gRefinableObjRegistry;
+  const long index = registry.Find(name, type);
+  if (index < XMLDocumentScope::FirstIndex(registry))
+    throw QuillmarException("MonteCarloObj::XMLInput(): the document holds no " + type + " named \"" + name +
+                            "\" (one of that name was there before the document was read)");
+  return registry.GetObj(index);
 }
 
 void WriteBoundPair(std::ostream& os, int indent, const std::string& name, float max, float min) {
-  Indent(os, indent);
+  XMLIndent(os, indent);
   os << XMLCrystTag(name) << max << " " << min << XMLCrystTag(name, true) << std::endl;
 }
 
@@ -73,7 +56,7 @@ struct CostFunctionReference {
 }  // namespace
 
 void MonteCarloObj::XMLOutput(std::ostream& os, int indent) const {
-  Indent(os, indent);
+  XMLIndent(os, indent);
   XMLCrystTag tag("GlobalOptimObj");
   tag.AddAttribute("Name", mName);
   os << tag << std::endl;
@@ -88,7 +71,7 @@ void MonteCarloObj::XMLOutput(std::ostream& os, int indent) const {
   WriteBoundPair(os, indent + 1, "MutationMaxMin", mMutationAmplitudeMax, mMutationAmplitudeMin);
   for (long i = 0; i < mRefinedObjRegistry.GetNb(); ++i) {
     const RefinableObj& object = mRefinedObjRegistry.GetObj(i);
-    Indent(os, indent + 1);
+    XMLIndent(os, indent + 1);
     XMLCrystTag reference("RefinedObject", false, true);
     reference.AddAttribute("ObjectType", object.GetClassName());
     reference.AddAttribute("ObjectName", object.GetName());
@@ -97,25 +80,23 @@ void MonteCarloObj::XMLOutput(std::ostream& os, int indent) const {
   for (unsigned long i = 0; i < mNbCostFunction; ++i) {
     const RefinableObj& object = *mCostFunctionObj[i];
     const int id = mCostFunctionId(static_cast<long>(i));
-    Indent(os, indent + 1);
+    XMLIndent(os, indent + 1);
     XMLCrystTag reference("CostFunction", false, true);
     reference.AddAttribute("ObjectType", object.GetClassName());
     reference.AddAttribute("ObjectName", object.GetName());
     reference.AddAttribute("FunctionId", std::to_string(id));
     reference.AddAttribute("FunctionName", object.GetCostFunctionDescription(static_cast<unsigned int>(id)));
-    reference.AddAttribute("Weight", FloatAttribute(mCostFunctionWeight(static_cast<long>(i))));
+    reference.AddAttribute("Weight", XMLFloatText(mCostFunctionWeight(static_cast<long>(i))));
     os << reference << std::endl;
   }
-  Indent(os, indent);
+  XMLIndent(os, indent);
   os << XMLCrystTag("GlobalOptimObj", true) << std::endl;
 }
 
 // Everything is read into temporaries and given to the optimiser only once the
 // end tag is reached, so that a truncated or faulty element changes nothing.
 void MonteCarloObj::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
-  const std::string* nameAttribute = FindAttribute(openingTag, "Name");
-  const std::string name = nameAttribute != nullptr ? *nameAttribute : mName;
-  const std::string element = "<GlobalOptimObj Name=\"" + name + "\">";
+  const std::string name = XMLAttributeOr(openingTag, "Name", mName);
   OptionReading options[] = {OptionReading(mAlgorithmOption), OptionReading(mTemperatureScheduleOption),
                              OptionReading(mAmplitudeScheduleOption)};
   float temperatureMax = mTemperatureMax, temperatureMin = mTemperatureMin;
@@ -123,26 +104,21 @@ void MonteCarloObj::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   std::vector<RefinableObj*> refinedObjects;
   std::vector<CostFunctionReference> costFunctions;
 
+  XMLElementReader reader(is, "MonteCarloObj::XMLInput()", openingTag);
   const auto readBoundPair = [&](const XMLCrystTag& tag, float& max, float& min) {
     if (tag.IsEmptyTag()) return;
-    float readMax, readMin;
-    if (!(is >> readMax >> readMin))
-      throw QuillmarException("MonteCarloObj::XMLInput(): <" + tag.GetName() + "> of " + element +
-                              " does not hold two numbers");
-    max = readMax;
-    min = readMin;
-    XMLCrystTag endTag(is);
+    float bounds[2];
+    reader.ReadNumbers(tag, bounds, 2);
+    max = bounds[0];
+    min = bounds[1];
   };
 
-  for (;;) {
-    XMLCrystTag tag(is);
-    if (!is)
-      throw QuillmarException("MonteCarloObj::XMLInput(): the input ended before the end of " + element);
+  XMLCrystTag tag;
+  while (reader.NextTag(tag)) {
     const std::string& tagName = tag.GetName();
-    if (tagName == "GlobalOptimObj" && tag.IsEndTag()) break;
     if (tag.IsEndTag()) continue;
     if (tagName == "Option") {
-      const std::string optionName = AttributeOrEmpty(tag, "Name");
+      const std::string optionName = XMLAttributeOrEmpty(tag, "Name");
       for (OptionReading& option : options)
         if (option.GetName() == optionName) option.Read(is, tag);
     } else if (tagName == "TempMaxMin") {
@@ -153,12 +129,11 @@ void MonteCarloObj::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
       refinedObjects.push_back(&FindReferencedObject(tag));
     } else if (tagName == "CostFunction") {
       RefinableObj& object = FindReferencedObject(tag);
-      const std::string* id = FindAttribute(tag, "FunctionId");
+      const std::string* id = FindXMLAttribute(tag, "FunctionId");
       if (id == nullptr)
-        throw QuillmarException("MonteCarloObj::XMLInput(): a <CostFunction> of " + element + " on \"" +
-                                object.GetName() + "\" has no FunctionId");
+        reader.Fail("a <CostFunction> on \"" + object.GetName() + "\" has no FunctionId");
       // Without a weight the function counts fully, as one added from the window does.
-      const std::string* weight = FindAttribute(tag, "Weight");
+      const std::string* weight = FindXMLAttribute(tag, "Weight");
       costFunctions.push_back({&object, XMLAttributeToLong(*id), weight != nullptr ? XMLAttributeToFloat(*weight) : 1});
     }
   }

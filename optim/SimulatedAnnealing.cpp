@@ -4,6 +4,7 @@
 // trials.
 #include <cmath>
 #include <iostream>
+#include <string>
 
 #include "optim/Chronometer.h"
 #include "optim/MonteCarloObj.h"
@@ -13,6 +14,10 @@ namespace Quillmar {
 namespace {
 constexpr long kTrialsPerScheduleUpdate = 300;
 constexpr long kTrialsPerProgressReport = 3000;
+// Made once: a run started again and again (inside a move) allocates nothing.
+const std::string kBestParSetName = "MonteCarloObj:Best parameters";
+const std::string kLastParSetName = "MonteCarloObj:Last parameters";
+const std::string kReserveParSetName;
 }  // namespace
 
 struct MonteCarloObj::AnnealingRun {
@@ -29,9 +34,9 @@ void MonteCarloObj::RunSimulatedAnnealing(long& nbSteps, long nbTrial, bool sile
     std::cout << "Starting Simulated Annealing Optimization" << std::endl;
     DisplayReport();
   }
-  mBestParSetIndex = mRefParList.CreateRefParSet("MonteCarloObj:Best parameters");
-  mLastParSetIndex = mRefParList.CreateRefParSet("MonteCarloObj:Last parameters");
-  mReserveParSetIndex = mRefParList.CreateRefParSet("");
+  mBestParSetIndex = mRefParList.CreateRefParSet(kBestParSetName);
+  mLastParSetIndex = mRefParList.CreateRefParSet(kLastParSetName);
+  mReserveParSetIndex = mRefParList.CreateRefParSet(kReserveParSetName);
   AnnealingRun run;
   BeginAnnealingAttempt(run);
   while (run.nbTrialDone < nbTrial) {

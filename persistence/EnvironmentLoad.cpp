@@ -13,6 +13,7 @@
 #include "persistence/EnvironmentXML.h"
 #include "refinable/QuillmarException.h"
 #include "refinable/XMLCrystTag.h"
+#include "refinable/XMLReading.h"
 
 namespace Quillmar {
 
@@ -74,6 +75,11 @@ void LoadEnvironmentXML(const std::string& fileName) {
   is.imbue(std::locale::classic());
   if (!is) throw QuillmarException("LoadEnvironmentXML(): cannot open the document " + fileName);
   if (!FindRoot(is)) return;
+  // References bind to objects this document creates, never to older ones
+  // that happen to share a name.
+  XMLDocumentScope scope;
+  scope.Restrict(*gCrystalRegistry);
+  scope.Restrict(*gRefinableObjRegistry);
   for (;;) {
     is >> std::ws;  // so that the position is that of the tag itself
     const std::streamoff start = is.tellg();

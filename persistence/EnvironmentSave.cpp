@@ -10,6 +10,7 @@
 #include <string>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "crystal/Crystal.h"
 #include "diffraction/DiffractionDataSingleCrystal.h"
@@ -72,9 +73,51 @@ void WriteAndFlush(const std::string& temporary, const std::string& fileName) {
   if (os.fail()) throw QuillmarException("SaveEnvironmentXML(): writing the document " + fileName + " failed");
 }
 
+long CountNamed(const ObjRegistry<RefinableObj>& registry, const RefinableObj& object) {
+  long count = 0;
+  for (long i = 0; i < registry.GetNb(); ++i)
+    count += registry.GetObj(i).GetName() == object.GetName() &&
+             registry.GetObj(i).GetClassName() == object.GetClassName();
+  return count;
+}
+
+void WarnOfAmbiguousName(const std::string& what, const std::string& name) {
+  (*UserMessageHook)("Two " + what + " are named \"" + name +
+                     "\": when this document is loaded, references to that name bind to the later one");
+}
+
+// Objects refer to each other by name in a document (a phase or a data set to
+// its crystal, an optimiser to what it optimises): a name two of them share
+// cannot say which is meant, so the user is told before it matters.
+void WarnOfAmbiguousReferences() {
+  const ObjRegistry<Crystal>& crystals = *gCrystalRegistry;
+  for (long i = 0; i < crystals.GetNb(); ++i)
+    for (long j = 0; j < i; ++j)
+      if (crystals.GetObj(i).GetName() == crystals.GetObj(j).GetName()) {
+        WarnOfAmbiguousName("crystals", crystals.GetObj(i).GetName());
+        break;
+      }
+  const ObjRegistry<RefinableObj>& all = *gRefinableObjRegistry;
+  for (long o = 0; o < gOptimizationObjRegistry->GetNb(); ++o) {
+    const OptimizationObj& optimizer = gOptimizationObjRegistry->GetObj(o);
+    std::vector<const RefinableObj*> referenced;
+    for (long i = 0; i < optimizer.GetRefinedObjRegistry().GetNb(); ++i)
+      referenced.push_back(&optimizer.GetRefinedObjRegistry().GetObj(i));
+    for (unsigned long i = 0; i < optimizer.GetNbCostFunction(); ++i) referenced.push_back(&optimizer.GetCostFunctionObj(i));
+    for (const RefinableObj* object : referenced)
+      if (CountNamed(all, *object) > 1)
+        WarnOfAmbiguousName("objects of class " + object->GetClassName() + " that " + optimizer.GetName() + " refers to",
+                            object->GetName());
+  }
+}
+
 }  // namespace
 
 void WriteEnvironmentXML(std::ostream& os) {
+  // Nine significant digits give every float back exactly, so that a document
+  // reloaded computes the same structure factors, patterns and costs.
+  const std::streamsize precision = os.precision(9);
+  WarnOfAmbiguousReferences();
   XMLCrystTag root("Quillmar");
   root.AddAttribute("Date", DocumentDate());
   os << root << std::endl;
@@ -84,6 +127,7 @@ void WriteEnvironmentXML(std::ostream& os) {
   WriteRegistry(os, *gOptimizationObjRegistry);
   root.SetIsEndTag(true);
   os << root;
+  os.precision(precision);
 }
 
 void SaveEnvironmentXML(const std::string& fileName) {

@@ -4,6 +4,7 @@
 
 #include "refinable/QuillmarException.h"
 #include "refinable/XMLCrystTag.h"
+#include "refinable/XMLReading.h"
 
 namespace Quillmar {
 
@@ -35,7 +36,7 @@ ModelWindow* RefObjOpt::WXCreate(ModelWindow* parent) {
 }
 
 void RefObjOpt::XMLOutput(std::ostream& os, int indent) const {
-  for (int i = 0; i < indent; ++i) os << "  ";
+  XMLIndent(os, indent);
   XMLCrystTag tag("Option", false, true);
   tag.AddAttribute("Name", GetName());
   tag.AddAttribute("Choice", std::to_string(mChoice));
@@ -43,13 +44,14 @@ void RefObjOpt::XMLOutput(std::ostream& os, int indent) const {
   os << tag;
 }
 
-void RefObjOpt::XMLInput(std::istream&, const XMLCrystTag& tag) {
+void RefObjOpt::XMLInput(std::istream& is, const XMLCrystTag& tag) {
   for (unsigned int i = 0; i < tag.GetNbAttribute(); ++i) {
     if (tag.GetAttributeName(i) != "Choice") continue;
     const long choice = XMLAttributeToLong(tag.GetAttributeValue(i));
     if (choice < 0 || choice >= mNbChoice)
       throw QuillmarException("RefObjOpt::XMLInput(): <Option Name=\"" + GetName() + "\" Choice=\"" +
-                              tag.GetAttributeValue(i) + "\"> is not a choice of this option");
+                              tag.GetAttributeValue(i) + "\"> is not a choice of this option, at line " +
+                              std::to_string(XMLLineOf(is)));
     SetChoice(static_cast<int>(choice));
   }
 }

@@ -140,11 +140,10 @@ void RefinableObj::ResetParList() {
 }
 
 void RefinableObj::PrepareForRefinement() {
+  // Sized for every parameter, so that freeing or fixing some between runs
+  // needs no new storage.
+  mRefParNotFixedIndex.Resize(GetNbPar());
   long nbFree = 0;
-  for (const RefinablePar* par : mRefPar)
-    if (!par->IsFixed() && par->IsUsed()) ++nbFree;
-  mRefParNotFixedIndex.Resize(nbFree);
-  nbFree = 0;
   for (long i = 0; i < GetNbPar(); ++i)
     if (!mRefPar[i]->IsFixed() && mRefPar[i]->IsUsed()) mRefParNotFixedIndex(nbFree++) = i;
   mNbRefParNotFixed = nbFree;
@@ -193,7 +192,14 @@ long RefinableObj::CreateRefParSet(const std::string& name) {
     if (static_cast<long>(mSavedSets.size()) < kNbSavedSetSlotsGrown) mSavedSets.resize(kNbSavedSetSlotsGrown);
     slot = kNbSavedSetSlots;
   }
-  mSavedSets[slot] = std::make_unique<SavedSet>();
+  // A set erased earlier is taken again with its storage: an optimiser that
+  // runs again and again (as one inside a move) then allocates nothing.
+  if (mSpareSets.empty()) {
+    mSavedSets[slot] = std::make_unique<SavedSet>();
+  } else {
+    mSavedSets[slot] = std::move(mSpareSets.back());
+    mSpareSets.pop_back();
+  }
   mSavedSets[slot]->name = name;
   SaveRefParSet(slot);
   return slot;
@@ -242,7 +248,8 @@ const std::string& RefinableObj::GetRefParSetName(long index) const {
 }
 
 void RefinableObj::EraseAllRefParSet() {
-  for (auto& set : mSavedSets) set.reset();
+  for (auto& set : mSavedSets)
+    if (set) mSpareSets.push_back(std::move(set));
 }
 
 // ---- Sub-objects, clients and options -------------------------------------

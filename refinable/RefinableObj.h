@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,8 @@ class RefinableObj {
   std::vector<Restraint*> mRestraints;
   long mNbRefParNotFixed = -1;
   CrystVector<long> mRefParNotFixedIndex;
-  bool mIsBeingRefined = false;
+  // Set and cleared by the optimisation thread, read by windows on the GUI thread.
+  std::atomic<bool> mIsBeingRefined{false};
   ObjRegistry<RefinableObj> mSubObjRegistry{"Registry for sub-objects"};
   mutable ObjRegistry<RefinableObj> mClientRegistry{"Registry for Clients"};
   ObjRegistry<RefObjOpt> mOptionRegistry;
@@ -162,6 +164,8 @@ class RefinableObj {
   // Slot i holds saved set i, null when free. Made on the first set, so that the
   // many objects that never save a set cost nothing for it.
   std::vector<std::unique_ptr<SavedSet>> mSavedSets;
+  // Erased sets, kept for the next ones.
+  std::vector<std::unique_ptr<SavedSet>> mSpareSets;
 };
 
 // Gives every parameter of `obj` that is one of `owner`'s parameters one and the

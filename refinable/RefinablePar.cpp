@@ -6,6 +6,7 @@
 
 #include "refinable/QuillmarException.h"
 #include "refinable/XMLCrystTag.h"
+#include "refinable/XMLReading.h"
 
 namespace Quillmar {
 
@@ -218,24 +219,13 @@ void RefinablePar::WXDelete() {
   field->DestroyFromModel();
 }
 
-namespace {
-
-std::string FormatDefaultFloat(float value) {
-  std::ostringstream text;
-  text.imbue(std::locale::classic());
-  text << value;
-  return text.str();
-}
-
-}  // namespace
-
 void RefinablePar::XMLOutput(std::ostream& os, const std::string& name, int indent) const {
-  for (int i = 0; i < indent; ++i) os << "  ";
+  XMLIndent(os, indent);
   XMLCrystTag tag("Par");
   tag.AddAttribute("Refined", mIsFixed ? "0" : "1");
   tag.AddAttribute("Limited", mHasLimits ? "1" : "0");
-  tag.AddAttribute("Min", FormatDefaultFloat(GetDisplayMin()));
-  tag.AddAttribute("Max", FormatDefaultFloat(GetDisplayMax()));
+  tag.AddAttribute("Min", XMLFloatText(GetDisplayMin()));
+  tag.AddAttribute("Max", XMLFloatText(GetDisplayMax()));
   tag.AddAttribute("Name", name);
   os << tag << GetDisplayValue();
   tag.SetIsEndTag(true);
@@ -256,7 +246,8 @@ void RefinablePar::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   }
   float value;
   if (!(is >> value))
-    throw QuillmarException("RefinablePar::XMLInput(): the value of <Par Name=\"" + mName + "\"> is not a number");
+    throw QuillmarException("RefinablePar::XMLInput(): the value of <Par Name=\"" + mName + "\"> is not a number, at line " +
+                            std::to_string(XMLLineOf(is)));
   SetDisplayValue(value);
   XMLCrystTag endTag(is);
 }

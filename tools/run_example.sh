@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the build dependencies, builds Sarvel and runs its main job for now:
+# Installs the build dependencies, builds Sarvel and runs its headless worked example:
 # solving PbSO4 from a powder pattern simulated from its structure, then the
 # known structure against the two real PbSO4 round-robin patterns.
 set -euo pipefail

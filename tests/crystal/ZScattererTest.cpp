@@ -188,6 +188,20 @@ TEST_F(MoleculeInCrystal, StraightAngleLiesOnTheLineWhateverTheDihedral) {
   }
 }
 
+// A bond length edited down to 0 puts an atom on its bond atom; the atoms
+// built on that pair must still have places, never undefined coordinates.
+TEST_F(MoleculeInCrystal, AnAtomOnItsBondAtomLeavesEveryLaterAtomDefined) {
+  for (long i = 1; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    ZScatterer& chain = Molecule(fixture::CarbonChain(6));
+    chain.GetZBondLengthPar(i)->SetIsLimited(false);
+    chain.GetZBondLengthPar(i)->SetValue(0);
+    for (const Point& p : fixture::Coordinates(chain)) {
+      EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    }
+  }
+}
+
 TEST_F(MoleculeInCrystal, PsiSpinsTheMoleculeAboutTheFirstBond) {
   ZScatterer& molecule = Molecule(fixture::CarbonChain(6));
   const std::vector<Point> before = fixture::Coordinates(molecule);

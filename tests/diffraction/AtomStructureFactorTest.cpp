@@ -26,16 +26,6 @@ struct AtomCase {
   bool approximations;
 };
 
-std::complex<double> AtomFactor(const Quillmar::ScatteringPower& p, float s, int radiationType, float wavelength) {
-  const auto& power = dynamic_cast<const ScatteringPowerAtom&>(p);
-  CrystVector<float> one(1);
-  one(0) = s;
-  float fPrime = 0, fSecond = 0;
-  power.ResonantTerms(radiationType, wavelength, fPrime, fSecond);
-  const std::complex<double> f(power.ScatteringFactors(one, radiationType)(0) + fPrime, fSecond);
-  return f * static_cast<double>(power.TemperatureFactors(one)(0));
-}
-
 class AtomStructureFactors : public testing::TestWithParam<AtomCase> {};
 
 TEST_P(AtomStructureFactors, AgreeWithTheDirectSum) {
@@ -61,7 +51,7 @@ TEST_P(AtomStructureFactors, AgreeWithTheDirectSum) {
   const Quillmar::SpaceGroup& group = crystal->GetSpaceGroup();
   for (long i = 0; i < data.GetNbRefl(); ++i) {
     const fixture::Reference ref = fixture::DirectSum(data, *crystal, i, [&](const Quillmar::ScatteringPower& p, float s) {
-      return AtomFactor(p, s, c.radiationType, wavelength);
+      return fixture::AtomFactor(p, s, c.radiationType, wavelength);
     });
     const double indices = std::fabs(data.GetH()(i)) + std::fabs(data.GetK()(i)) + std::fabs(data.GetL()(i));
     const double tolerance = c.approximations ? 2 * fixture::kPi * 1e-4 * (indices + 1) * ref.bound

@@ -9,6 +9,7 @@
 #include <complex>
 
 #include "crystal/Crystal.h"
+#include "crystal/ScatteringPowerAtom.h"
 #include "diffraction/ScatteringData.h"
 
 namespace fixture {
@@ -43,6 +44,17 @@ Reference DirectSum(const Quillmar::ScatteringData& data, const Quillmar::Crysta
   result.f *= global;
   result.bound *= global;
   return result;
+}
+
+// (f + f' + i f'') x T of an atomic power, from its own tables.
+inline std::complex<double> AtomFactor(const Quillmar::ScatteringPower& p, float s, int radiationType, float wavelength) {
+  const auto& power = dynamic_cast<const Quillmar::ScatteringPowerAtom&>(p);
+  CrystVector<float> one(1);
+  one(0) = s;
+  float fPrime = 0, fSecond = 0;
+  power.ResonantTerms(radiationType, wavelength, fPrime, fSecond);
+  const std::complex<double> f(power.ScatteringFactors(one, radiationType)(0) + fPrime, fSecond);
+  return f * static_cast<double>(power.TemperatureFactors(one)(0));
 }
 
 // Forbidden by a screw axis or glide plane, or by the lattice centring.

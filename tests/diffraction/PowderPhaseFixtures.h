@@ -12,8 +12,10 @@
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
 #include "diffraction/PowderPattern.h"
+#include "diffraction/PowderPatternBackground.h"
 #include "diffraction/PowderPatternDiffraction.h"
 #include "tests/diffraction/DiffractionFixtures.h"
+#include "tests/diffraction/PowderPatternFixtures.h"
 
 namespace fixture {
 
@@ -92,6 +94,35 @@ struct PowderSetup {
     return pattern->Get2ThetaMin() + static_cast<float>(point) * pattern->Get2ThetaStep();
   }
 };
+
+// A pattern with something of everything a document holds: a tube, a zero
+// shift, a background with a free and fixed points, a textured phase of
+// `crystal`, an excluded region and observed data near the calculated ones.
+inline std::unique_ptr<Quillmar::PowderPattern> MakeSamplePowderPattern(Quillmar::Crystal& crystal, long nbPoint) {
+  auto pattern = std::make_unique<Quillmar::PowderPattern>();
+  Quietly([&] {
+    pattern->SetName("pattern <A>");
+    pattern->SetWavelength("Cu", 0.45f);
+    pattern->SetPowderPatternPar(8 * kDegree, 0.25f * kDegree, nbPoint);
+    pattern->GetPar(0L).SetValue(0.01f * kDegree);
+    auto* background = new Quillmar::PowderPatternBackground;
+    background->SetName("background");
+    background->SetInterpolationPoints(Vector({8 * kDegree, 30 * kDegree, 60 * kDegree}), Vector({40, 25, 10}));
+    background->GetPar(1L).SetIsFixed(false);
+    pattern->AddPowderPatternComponent(*background);
+    auto* phase = new Quillmar::PowderPatternDiffraction;
+    phase->SetName("phase");
+    phase->SetCrystal(crystal);
+    phase->GetTexture().AddPhase(0.3f, 0.8f, 1, 0, 1);
+    pattern->AddPowderPatternComponent(*phase);
+    pattern->AddExcludedRegion(20 * kDegree, 22 * kDegree);
+    pattern->Prepare();
+    CrystVector<float> obs(pattern->GetPowderPatternCalc());
+    for (long i = 0; i < obs.GetSize(); ++i) obs(i) = 1.1f * obs(i) + 3 + static_cast<float>(i % 7);
+    pattern->SetPowderPatternObs(obs);
+  });
+  return pattern;
+}
 
 }  // namespace fixture
 

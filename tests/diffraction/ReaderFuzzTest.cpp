@@ -19,17 +19,11 @@
 #include "refinable/QuillmarException.h"
 #include "refinable/RandomGenerator.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/TestFiles.h"
 
 using namespace Quillmar;
 
 namespace {
-
-std::string ReadWhole(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // The first nbLines lines of text, with only the first nbColumns blank-separated
 // columns of each.
@@ -172,21 +166,21 @@ FuzzedReader PowderReader(const char* label, const std::string& original,
 TEST(ReaderFuzz, DamagedPowderFilesAreReadOrRefused) {
   QuillmarSeedRandom(11);
   const std::vector<FuzzedReader> readers = {
-      PowderReader("Fullprof", ReadWhole(RealDataFile("cfml_ceo2.dat")),
+      PowderReader("Fullprof", ReadFileText(RealDataFile("cfml_ceo2.dat")),
                    [](PowderPattern& p, const std::string& f) { p.ImportPowderPatternFullprof(f); }),
-      PowderReader("PSI_DMC", ReadWhole(RealDataFile("xylib_PSI_DMC.dat")),
+      PowderReader("PSI_DMC", ReadFileText(RealDataFile("xylib_PSI_DMC.dat")),
                    [](PowderPattern& p, const std::string& f) { p.ImportPowderPatternPSI_DMC(f); }),
-      PowderReader("ILL_D1AD2B", ReadWhole(RealDataFile("xylib_D1A5.dat")),
+      PowderReader("ILL_D1AD2B", ReadFileText(RealDataFile("xylib_D1A5.dat")),
                    [](PowderPattern& p, const std::string& f) { p.ImportPowderPatternILL_D1AD2B(f); }),
-      PowderReader("SietronicsCPI", ReadWhole(RealDataFile("sietronics_scan.cpi")),
+      PowderReader("SietronicsCPI", ReadFileText(RealDataFile("sietronics_scan.cpi")),
                    [](PowderPattern& p, const std::string& f) { p.ImportPowderPatternSietronicsCPI(f); }),
       PowderReader("Xdd", "title\n10.0 0.5 14.0 1 2 3\n4 9 16 25 36\n49 64 81 100\n",
                    [](PowderPattern& p, const std::string& f) { p.ImportPowderPatternXdd(f); }),
-      PowderReader("2ThetaObsSigma", FirstColumns(ReadWhole(RealDataFile("edl_examples_old_D1A_ILL.xye")), 300, 3),
+      PowderReader("2ThetaObsSigma", FirstColumns(ReadFileText(RealDataFile("edl_examples_old_D1A_ILL.xye")), 300, 3),
                    [](PowderPattern& p, const std::string& f) { p.ImportPowderPattern2ThetaObsSigma(f, 1); }),
-      PowderReader("2ThetaObs", ReadWhole(RealDataFile("g2tut_Magnetic-III_Ba6Co6.xye")).substr(0, 6000),
+      PowderReader("2ThetaObs", ReadFileText(RealDataFile("g2tut_Magnetic-III_Ba6Co6.xye")).substr(0, 6000),
                    [](PowderPattern& p, const std::string& f) { p.ImportPowderPattern2ThetaObs(f, 0); }),
-      {"Background", ReadWhole(RealDataFile("winplotr_Al2O3_background.bgr")),
+      {"Background", ReadFileText(RealDataFile("winplotr_Al2O3_background.bgr")),
        [](const std::string& f) {
          const BackgroundPoints points = ReadBackgroundPoints(f);
          return points.twoTheta.GetSize() >= 2 ? std::string() : std::string("fewer than two points");
@@ -199,7 +193,7 @@ TEST(ReaderFuzz, DamagedReflectionFilesAreReadOrRefused) {
   QuillmarSeedRandom(12);
   auto crystal = fixture::MakeCrystal(7.7f, 10.4f, 12.1f, "P 21/c", {{"O", 0.1f, 0.2f, 0.3f}}, 1.7f);
   auto data = fixture::MakeData(*crystal);
-  const std::string shelx = ReadWhole(RealDataFile("shelxfile_p21c.hkl"));
+  const std::string shelx = ReadFileText(RealDataFile("shelxfile_p21c.hkl"));
   const auto check = [&] {
     return data->GetNbRefl() > 0 ? WeightFault(data->GetWeight(), data->GetNbRefl()) : "no reflection";
   };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -14,6 +15,7 @@
 #include "tests/diffraction/PowderPhaseFixtures.h"
 #include "tests/diffraction/SingleCrystalFixtures.h"
 #include "crystal/ZScatterer.h"
+#include "refinable/RandomGenerator.h"
 #include "tests/crystal/ZMatrixFixtures.h"
 
 namespace {
@@ -193,8 +195,10 @@ TEST(PowderTrialAllocation, NoCostFunctionEvaluationAfterTheFirstAllocates) {
 namespace {
 
 // A Z-matrix molecule moves as the optimiser moves it (every free parameter at
-// random), then the crystal's components, the phase's pattern and a cost
-// function of the pattern are asked again.
+// random, now and then a conformation-keeping move with its internal
+// annealing), then the crystal's components, the phase's pattern and a cost
+// function of the pattern are asked again. Once the move minimiser exists,
+// nothing allocates.
 TEST(MoleculeTrialAllocation, NoMoveOrPowderTrialAfterTheFirstAllocates) {
   auto crystal = fixture::MakeMoleculeCrystal(30);
   auto& molecule = dynamic_cast<Quillmar::ZScatterer&>(crystal->GetScatterer(0));
@@ -214,6 +218,12 @@ TEST(MoleculeTrialAllocation, NoMoveOrPowderTrialAfterTheFirstAllocates) {
     move(n);
     return setup.pattern->GetCostFunctionValue(1);
   };
+  // The first conformation-keeping move makes the minimiser; a few hundred
+  // more take it through every kind of move.
+  Quillmar::QuillmarSeedRandom(99);
+  for (int n = 0; n < 5000 && molecule.GetMoveMinimizer() == nullptr; ++n) move(n);
+  ASSERT_NE(molecule.GetMoveMinimizer(), nullptr);
+  for (int n = 0; n < 300; ++n) move(n);
   for (const auto& trial : {std::function<float(int)>(move), std::function<float(int)>(powderTrial)}) {
     trial(0);
     trial(1);
@@ -221,6 +231,10 @@ TEST(MoleculeTrialAllocation, NoMoveOrPowderTrialAfterTheFirstAllocates) {
     EXPECT_EQ(AllocationsOfTrials(trial, 2, 30, sum), 0);
     EXPECT_NE(sum, 0);
   }
+  // Enough moves for about twenty conformation-keeping ones.
+  float sum = 0;
+  EXPECT_EQ(AllocationsOfTrials(move, 0, 1000, sum), 0);
+  EXPECT_TRUE(std::isfinite(sum));
   setup.pattern->EndOptimization();
 }
 

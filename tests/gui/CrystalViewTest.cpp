@@ -440,7 +440,9 @@ TEST_F(CrystalView, AWaitingWorkerIsReleasedWhenTheViewCloses) {
     EXPECT_TRUE(returned);
     EXPECT_LT(Clock::now() - closed, std::chrono::seconds(5)) << (byOwner ? "owner" : "frame");
     ProcessEvents();  // the request left in the queue goes nowhere
-    if (displayList) EXPECT_EQ(displayList->GetNbCompilations(), compilations);
+    if (displayList) {
+      EXPECT_EQ(displayList->GetNbCompilations(), compilations);
+    }
   }
 }
 

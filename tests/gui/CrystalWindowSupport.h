@@ -20,6 +20,8 @@
 #include "gui/WXCrystal.h"
 
 namespace guitest {
+// Kept apart from the helpers of the other window tests, which share names.
+namespace crystalwindows {
 
 // Answers each file dialog with the next path (an empty path: Cancel) and
 // keeps the style it was opened with. Other dialogs go on to the hooks
@@ -135,7 +137,7 @@ inline std::vector<std::string> ShownLabels(const Quillmar::ParFieldRow& row) {
 }
 
 // Types a value into a field and presses Enter.
-inline void TypeInto(Quillmar::WXField& field, const std::string& text) {
+inline void TypeAndEnter(Quillmar::WXField& field, const std::string& text) {
   auto* control = dynamic_cast<wxTextCtrl*>(field.FindWindow(Quillmar::ID_WXFIELD));
   ASSERT_NE(control, nullptr);
   control->SetValue(wxString::FromUTF8(text));
@@ -145,11 +147,12 @@ inline void TypeInto(Quillmar::WXField& field, const std::string& text) {
   ProcessEvents();
 }
 
-inline std::string ShownText(Quillmar::WXField& field) {
+inline std::string ShownFieldText(Quillmar::WXField& field) {
   auto* control = dynamic_cast<wxTextCtrl*>(field.FindWindow(Quillmar::ID_WXFIELD));
   return control == nullptr ? std::string() : control->GetValue().utf8_string();
 }
 
+}  // namespace crystalwindows
 }  // namespace guitest
 
 #endif

@@ -24,6 +24,8 @@
 namespace guitest {
 namespace {
 
+using namespace crystalwindows;
+
 using Kind = ExpectedDialog::Kind;
 using namespace Quillmar;
 
@@ -105,11 +107,11 @@ TEST_F(CrystalWindowTest, ShowsTheCellTheSpaceGroupAndBothRegistries) {
     WXFieldRefPar* field = Window().GetCellField(i);
     ASSERT_NE(field, nullptr) << labels[i];
     EXPECT_EQ(field->GetChildren().front()->GetLabel(), labels[i]);
-    EXPECT_EQ(ShownText(*field).substr(0, std::string(values[i]).size()), values[i]);
+    EXPECT_EQ(ShownFieldText(*field).substr(0, std::string(values[i]).size()), values[i]);
   }
   EXPECT_EQ(Window().GetSpaceGroupField()->GetFieldId(), 58);
   EXPECT_EQ(Window().GetSpaceGroupField()->GetChildren().front()->GetLabel(), "SpaceGroup:");
-  EXPECT_EQ(ShownText(*Window().GetSpaceGroupField()), "P1");
+  EXPECT_EQ(ShownFieldText(*Window().GetSpaceGroupField()), "P1");
   ASSERT_NE(Window().GetScatteringPowerRegistryWindow(), nullptr);
   ASSERT_NE(Window().GetScattererRegistryWindow(), nullptr);
   // Column order: the power registry above the scatterer registry.
@@ -120,7 +122,7 @@ TEST_F(CrystalWindowTest, ShowsTheCellTheSpaceGroupAndBothRegistries) {
 TEST_F(CrystalWindowTest, ASpaceGroupChangeShowsOnlyTheCellParametersItUses) {
   using Labels = std::vector<std::string>;
   const Labels all = {"a:", "b:", "c:", "alpha:", "beta:", "gamma:"};
-  TypeInto(*Window().GetSpaceGroupField(), "P 1 21/c 1");
+  TypeAndEnter(*Window().GetSpaceGroupField(), "P 1 21/c 1");
   EXPECT_EQ(shown.crystal.GetSpaceGroup().GetSpaceGroupNumber(), 14);
   EXPECT_EQ(ShownLabels(*Window().GetCellRow()), (Labels{"a:", "b:", "c:", "beta:"}));
   EXPECT_NEAR(shown.crystal.LatticePar(0), 5, 1e-5);
@@ -128,18 +130,18 @@ TEST_F(CrystalWindowTest, ASpaceGroupChangeShowsOnlyTheCellParametersItUses) {
   EXPECT_NEAR(shown.crystal.LatticePar(3), 1.5707963f, 1e-5);
   EXPECT_EQ(shown.crystal.GetName(), "test crystal");
   // Back to P1: alpha and gamma come back, at the right angles P 21/c left.
-  TypeInto(*Window().GetSpaceGroupField(), "P1");
+  TypeAndEnter(*Window().GetSpaceGroupField(), "P1");
   EXPECT_EQ(ShownLabels(*Window().GetCellRow()), all);
-  EXPECT_EQ(ShownText(*Window().GetCellField(3)).substr(0, 5), "90.00");
-  TypeInto(*Window().GetSpaceGroupField(), "P m -3 m");
+  EXPECT_EQ(ShownFieldText(*Window().GetCellField(3)).substr(0, 5), "90.00");
+  TypeAndEnter(*Window().GetSpaceGroupField(), "P m -3 m");
   EXPECT_EQ(ShownLabels(*Window().GetCellRow()), (Labels{"a:"}));
 }
 
 TEST_F(CrystalWindowTest, AnUnknownSpaceGroupKeepsTheGroupAndTheFieldShowsIt) {
   // The space group reports the symbol it cannot read on the console.
-  TypeInto(*Window().GetSpaceGroupField(), "Q 9 z");
+  TypeAndEnter(*Window().GetSpaceGroupField(), "Q 9 z");
   EXPECT_EQ(shown.crystal.GetSpaceGroup().GetSpaceGroupNumber(), 1);
-  EXPECT_EQ(ShownText(*Window().GetSpaceGroupField()), "P1");
+  EXPECT_EQ(ShownFieldText(*Window().GetSpaceGroupField()), "P1");
 }
 
 TEST_F(CrystalWindowTest, AddAtomicScatteringPowerAddsAPlaceholderHydrogen) {
@@ -264,9 +266,9 @@ TEST_F(CrystalWindowTest, RemovingAPowerStillInUseIsRefusedNamingEveryUser) {
   }
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(shown.crystal.GetScatteringPowerRegistry().GetNb(), 2);
-  std::ostringstream xml;
-  shown.crystal.XMLOutput(xml, 0);
-  EXPECT_NE(printed.find(xml.str()), std::string::npos) << printed;
+  EXPECT_NE(printed.find("<Crystal Name=\"test crystal\""), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Name=\"Si\""), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Name=\"Fe\""), std::string::npos) << printed;
 }
 
 TEST_F(CrystalWindowTest, RemoveAndDuplicateScatterer) {
@@ -351,20 +353,20 @@ TEST_F(CrystalWindowTest, AUserTypesLeadSulphateIntoTheCrystalAndAtomWindows) {
   // The values of ../shared/realdata/edl_examples_old_PbSO4.cif, typed in as a
   // user would: Uiso 0.01 A^2 is Biso = 8 pi^2 0.01.
   frame.Frame().SetSize(1100, 1000);
-  TypeInto(*Window().GetSpaceGroupField(), "P n m a");
+  TypeAndEnter(*Window().GetSpaceGroupField(), "P n m a");
   const char* cell[3] = {"8.480", "5.398", "6.958"};
-  for (int i = 0; i < 3; ++i) TypeInto(*Window().GetCellField(i), cell[i]);
+  for (int i = 0; i < 3; ++i) TypeAndEnter(*Window().GetCellField(i), cell[i]);
   const char* elements[3] = {"Pb", "S", "O"};
   for (const char* element : elements) {
     SendMenu(Window(), ID_CRYSTAL_MENU_SCATT_ADDSCATTPOWATOM);
     ScatteringPower& power = shown.crystal.GetScatteringPowerRegistry().GetObj(
         shown.crystal.GetScatteringPowerRegistry().GetNb() - 1);
     auto& window = dynamic_cast<WXScatteringPowerAtom&>(*AsWXWindow(power.WXGet()));
-    TypeInto(*window.GetNameField(), element);
-    TypeInto(*window.GetSymbolField(), element);
+    TypeAndEnter(*window.GetNameField(), element);
+    TypeAndEnter(*window.GetSymbolField(), element);
     ProcessEvents();
     ASSERT_NE(window.GetBisoField(), nullptr);
-    TypeInto(*window.GetBisoField(), "0.7896");
+    TypeAndEnter(*window.GetBisoField(), "0.7896");
   }
   struct Site {
     const char* label;
@@ -385,10 +387,10 @@ TEST_F(CrystalWindowTest, AUserTypesLeadSulphateIntoTheCrystalAndAtomWindows) {
     }
     Scatterer& atom = shown.crystal.GetScatterer(shown.crystal.GetScattererCount() - 1);
     auto& window = dynamic_cast<WXAtom&>(*AsWXWindow(atom.WXGet()));
-    TypeInto(*window.GetNameField(), site.label);
-    TypeInto(*window.GetPositionRow().GetField(0), site.x);
-    TypeInto(*window.GetPositionRow().GetField(1), site.y);
-    TypeInto(*window.GetPositionRow().GetField(2), site.z);
+    TypeAndEnter(*window.GetNameField(), site.label);
+    TypeAndEnter(*window.GetPositionRow().GetField(0), site.x);
+    TypeAndEnter(*window.GetPositionRow().GetField(1), site.y);
+    TypeAndEnter(*window.GetPositionRow().GetField(2), site.z);
   }
 
   EXPECT_EQ(shown.crystal.GetSpaceGroup().GetSpaceGroupNumber(), 62);

@@ -20,6 +20,8 @@
 namespace guitest {
 namespace {
 
+using namespace crystalwindows;
+
 using Kind = ExpectedDialog::Kind;
 using namespace Quillmar;
 using Labels = std::vector<std::string>;
@@ -86,7 +88,7 @@ TEST_F(ScattererWindowTest, AnAtomShowsItsPositionOccupancyAndPower) {
   WXAtom& window = WindowOf<WXAtom>(*atom);
   EXPECT_EQ(window.GetNameField()->GetForegroundColour(), wxColour(0, 100, 0));
   EXPECT_EQ(ShownLabels(window.GetPositionRow()), (Labels{"x:", "y:", "z:", "Occup:"}));
-  EXPECT_EQ(ShownText(*window.GetPositionRow().GetField(1)), "0.200000");
+  EXPECT_EQ(ShownFieldText(*window.GetPositionRow().GetField(1)), "0.200000");
   EXPECT_EQ(window.GetPowerChooser()->GetFieldId(), 37);
   EXPECT_EQ(window.GetPowerChooser()->FindWindow(37)->GetLabel(), "C");
 }
@@ -105,9 +107,9 @@ TEST_F(ScattererWindowTest, ChangingAnAtomsPowerRebuildsItsRowOfFields) {
   EXPECT_EQ(window.GetPowerChooser()->FindWindow(37)->GetLabel(), "O");
   ASSERT_EQ(ShownLabels(window.GetPositionRow()), (Labels{"x:", "y:", "z:", "Occup:"}));
   // The new fields are those of the new parameters: typing reaches the atom.
-  TypeInto(*window.GetPositionRow().GetField(0), "0.45");
+  TypeAndEnter(*window.GetPositionRow().GetField(0), "0.45");
   EXPECT_FLOAT_EQ(atom->GetX(), 0.45f);
-  TypeInto(*window.GetPositionRow().GetField(3), "0.5");
+  TypeAndEnter(*window.GetPositionRow().GetField(3), "0.5");
   EXPECT_FLOAT_EQ(atom->GetOccupancy(), 0.5f);
   EXPECT_EQ(window.GetPositionRow().GetField(0)->GetPar(), atom->GetPar(0L).WXGet() ? &atom->GetPar(0L) : nullptr);
   SaveScreenshot(frame.Frame(), "atom_window");
@@ -232,13 +234,13 @@ TEST_F(ScattererWindowTest, ZAtomRowsShowTheFieldsTheirPlaceInTheMatrixNeeds) {
     EXPECT_EQ(ShownLabels(row->GetConformationRow()), expected[i]);
     EXPECT_EQ(row->GetPowerChooser()->FindWindow(ID_ZATOM_SCATTPOW)->GetLabel(), types[i]);
     EXPECT_EQ(row->GetNameField()->GetFieldId(), ID_ZATOM_NAME);
-    EXPECT_EQ(ShownText(*row->GetNameField()), molecule.GetZAtom(i).GetName());
+    EXPECT_EQ(ShownFieldText(*row->GetNameField()), molecule.GetZAtom(i).GetName());
   }
   // The bond field edits the bond, the name field the name.
   auto* row = dynamic_cast<WXZAtom*>(AsWXWindow(molecule.GetZAtom(1).WXGet()));
-  TypeInto(*row->GetConformationRow().GetField(0), "1.25");
+  TypeAndEnter(*row->GetConformationRow().GetField(0), "1.25");
   EXPECT_NEAR(molecule.GetZBondLength(1), 1.25f, 1e-6);
-  TypeInto(*row->GetNameField(), "O2b");
+  TypeAndEnter(*row->GetNameField(), "O2b");
   EXPECT_EQ(molecule.GetZAtom(1).GetName(), "O2b");
   // A Z-atom's power is chosen from the crystal's powers.
   ScriptedDialogs dialogs({Choose("Choose a new Scattering Power", 0)});
@@ -352,7 +354,7 @@ TEST_F(ScattererWindowTest, AScatteringPowerWindowEditsSymbolBisoAndColour) {
   WXScatteringPowerAtom& window = WindowOf<WXScatteringPowerAtom>(*carbon);
   EXPECT_EQ(window.GetNameField()->GetForegroundColour(), wxColour(0, 200, 0));
   EXPECT_EQ(window.GetSymbolField()->GetFieldId(), 34);
-  EXPECT_EQ(ShownText(*window.GetSymbolField()), "C");
+  EXPECT_EQ(ShownFieldText(*window.GetSymbolField()), "C");
   ASSERT_NE(window.GetBisoField(), nullptr);
   EXPECT_EQ(window.GetBisoField()->GetChildren().front()->GetLabel(), "Biso:");
   const WXCrystMenuBar& bar = *window.GetMenuBar();
@@ -362,20 +364,20 @@ TEST_F(ScattererWindowTest, AScatteringPowerWindowEditsSymbolBisoAndColour) {
   EXPECT_EQ(bar.GetMenu(0)->FindItem(36)->GetItemLabelText(), "Set RGB Colour");
 
   // A new symbol reloads the element; the Biso field follows the new parameter.
-  TypeInto(*window.GetSymbolField(), "N");
+  TypeAndEnter(*window.GetSymbolField(), "N");
   ProcessEvents();
   EXPECT_EQ(carbon->GetSymbol(), "N");
   EXPECT_EQ(carbon->GetAtomicNumber(), 7);
   ASSERT_NE(window.GetBisoField(), nullptr);
-  TypeInto(*window.GetBisoField(), "2.5");
+  TypeAndEnter(*window.GetBisoField(), "2.5");
   EXPECT_FLOAT_EQ(carbon->GetBiso(), 2.5f);
   {
     // An unknown symbol changes nothing and the field shows the symbol kept.
     ScriptedDialogs dialogs({ErrorBox("The operation failed: the message is printed in the console.")});
-    TypeInto(*window.GetSymbolField(), "Qq");
+    TypeAndEnter(*window.GetSymbolField(), "Qq");
   }
   EXPECT_EQ(carbon->GetSymbol(), "N");
-  EXPECT_EQ(ShownText(*window.GetSymbolField()), "N");
+  EXPECT_EQ(ShownFieldText(*window.GetSymbolField()), "N");
 
   {
     // The current components are offered, as "%g".

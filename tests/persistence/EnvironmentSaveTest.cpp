@@ -13,20 +13,12 @@
 #include "optim/MonteCarloObj.h"
 #include "persistence/EnvironmentXML.h"
 #include "refinable/QuillmarException.h"
+#include "tests/support/TestFiles.h"
 
 using namespace Quillmar;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string FileText(const std::string& name) {
-  std::ifstream is(name, std::ios::binary);
-  std::stringstream text;
-  text << is.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 
 std::vector<std::string> FilesHere() {
   std::vector<std::string> names;
@@ -68,25 +60,25 @@ const std::regex kRootAlone(R"(<Quillmar Date="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[A-
 
 TEST_F(EnvironmentSave, AnEmptyProcessSavesTheRootElementAlone) {
   SaveEnvironmentXML("empty.xml");
-  const std::string text = FileText("empty.xml");
+  const std::string text = ReadFileText("empty.xml");
   EXPECT_TRUE(std::regex_match(text, kRootAlone)) << text;
   EXPECT_EQ(FilesHere(), std::vector<std::string>{"empty.xml"});
 }
 
 TEST_F(EnvironmentSave, ASaveThatFailsLeavesThePreviousDocumentWholeAndNoTemporaryFile) {
-  WriteFile("work.xml", "the previous document");
+  WriteFileText("work.xml", "the previous document");
   {
     UnwritableCrystal crystal;
     testing::internal::CaptureStdout();
     EXPECT_THROW(SaveEnvironmentXML("work.xml"), QuillmarException);
     testing::internal::GetCapturedStdout();
   }
-  EXPECT_EQ(FileText("work.xml"), "the previous document");
+  EXPECT_EQ(ReadFileText("work.xml"), "the previous document");
   // The crash save of the writer's own error failed too, and left nothing.
   EXPECT_EQ(FilesHere(), std::vector<std::string>{"work.xml"});
   // Once the object is gone the same save succeeds and replaces the file.
   SaveEnvironmentXML("work.xml");
-  EXPECT_TRUE(std::regex_match(FileText("work.xml"), kRootAlone));
+  EXPECT_TRUE(std::regex_match(ReadFileText("work.xml"), kRootAlone));
 }
 
 TEST_F(EnvironmentSave, AFileThatCannotBeCreatedIsAnErrorNamingIt) {
@@ -107,7 +99,7 @@ TEST_F(EnvironmentSave, TheLibraryExceptionSavesEverythingToADatedFile) {
                                           "Attempting to save Quillmar\\+\\+ environment to file:"
                                           "(Quillmar\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.xml)\n")))
       << out;
-  const std::string text = FileText(match[1]);
+  const std::string text = ReadFileText(match[1]);
   EXPECT_EQ(text.rfind("<Quillmar Date=", 0), 0u);
   EXPECT_NE(text.find("<GlobalOptimObj Name=\"kept by the crash save\">"), std::string::npos) << text;
 }
@@ -123,9 +115,43 @@ TEST_F(EnvironmentSave, ACrashSaveThatFailsSaysSoOnceAndWritesNoFile) {
   EXPECT_TRUE(FilesHere().empty());
 }
 
+namespace {
+std::vector<std::string> gUserMessages;
+void RecordUserMessage(const std::string& text) { gUserMessages.push_back(text); }
+}  // namespace
+
+// References are written as names: a name two objects share is ambiguous,
+// and the save says so.
+TEST_F(EnvironmentSave, TheSaveWarnsOfNamesThatReferencesCannotTellApart) {
+  Crystal first, second;
+  first.SetName("twin");
+  second.SetName("twin");
+  MonteCarloObj optimizer("run");
+  optimizer.AddRefinableObj(second);
+  gUserMessages.clear();
+  const UserMessageFunction previous = UserMessageHook;
+  UserMessageHook = &RecordUserMessage;
+  testing::internal::CaptureStdout();
+  SaveEnvironmentXML("twins.xml");
+  testing::internal::GetCapturedStdout();
+  UserMessageHook = previous;
+  ASSERT_EQ(gUserMessages.size(), 2u);
+  EXPECT_EQ(gUserMessages[0],
+            "Two crystals are named \"twin\": when this document is loaded, references to that name bind to the "
+            "later one");
+  EXPECT_NE(gUserMessages[1].find("objects of class Crystal that run refers to are named \"twin\""),
+            std::string::npos);
+  second.SetName("other");
+  gUserMessages.clear();
+  UserMessageHook = &RecordUserMessage;
+  SaveEnvironmentXML("distinct.xml");
+  UserMessageHook = previous;
+  EXPECT_TRUE(gUserMessages.empty());
+}
+
 TEST_F(EnvironmentSave, TheLoadSkipsWhatPrecedesTheRootAndElementsItDoesNotKnow) {
   const long before = gOptimizationObjRegistry->GetNb();
-  WriteFile("doc.xml",
+  WriteFileText("doc.xml",
             "<?xml version=\"1.0\"?>\n<!-- written by hand -->\n<Quillmar Date=\"x\">\n"
             "  <Future Kind=\"new\">\n    <Inner/>\n  </Future>\n"
             "  <GlobalOptimObj Name=\"loaded\">\n  </GlobalOptimObj>\n</Quillmar>");
@@ -137,14 +163,14 @@ TEST_F(EnvironmentSave, TheLoadSkipsWhatPrecedesTheRootAndElementsItDoesNotKnow)
   EXPECT_EQ(loaded.GetName(), "loaded");
   delete &loaded;
   // Without a root element nothing is read.
-  WriteFile("none.xml", "<GlobalOptimObj Name=\"stray\">\n</GlobalOptimObj>\n");
+  WriteFileText("none.xml", "<GlobalOptimObj Name=\"stray\">\n</GlobalOptimObj>\n");
   LoadEnvironmentXML("none.xml");
   EXPECT_EQ(gOptimizationObjRegistry->GetNb(), before);
 }
 
 TEST_F(EnvironmentSave, AnElementThatCannotBeReadIsRemovedWholeAndTheOnesBeforeItStay) {
   const long before = gOptimizationObjRegistry->GetNb();
-  WriteFile("doc.xml",
+  WriteFileText("doc.xml",
             "<Quillmar Date=\"x\">\n"
             "  <GlobalOptimObj Name=\"good\">\n  </GlobalOptimObj>\n"
             "  <GlobalOptimObj Name=\"broken\">\n"

@@ -1,0 +1,137 @@
+// The XML elements ZScatterer and ZAtom: a molecule's position, orientation
+// and Z-matrix, the atoms that place each atom named by their names.
+#include <istream>
+#include <ostream>
+
+#include "crystal/Crystal.h"
+#include "crystal/ScatteringPower.h"
+#include "crystal/ZScatterer.h"
+#include "refinable/QuillmarException.h"
+#include "refinable/XMLReading.h"
+
+namespace Quillmar {
+
+namespace {
+
+const char* const kMoleculeParNames[7] = {"x", "y", "z", "Occup", "Phi", "Chi", "Psi"};
+const char* const kZAtomParNames[4] = {"BondLength", "Angle", "DihedAng", "Occup"};
+
+// The atom that Z-atom n (named `ownName`) means by `name`: the latest of
+// that name before it, or itself, as the first atoms name themselves. -1
+// when there is none.
+long ZAtomNamed(const ObjRegistry<ZAtom>& atoms, const std::string& name, long n, const std::string& ownName) {
+  for (long i = n - 1; i >= 0; --i)
+    if (atoms.GetObj(i).GetName() == name) return i;
+  return name == ownName ? n : -1;
+}
+
+}  // namespace
+
+void ZAtom::XMLOutput(std::ostream& os, int indent) const {
+  const ObjRegistry<ZAtom>& atoms = mpOwner->GetZAtomRegistry();
+  // Atoms are named, not numbered, in the element: a name shared with a
+  // later atom before this one would be read back as that other atom.
+  const long n = atoms.Find(*this);
+  for (const long reference : {mBondAtom, mAngleAtom, mDihedralAtom}) {
+    if (ZAtomNamed(atoms, atoms.GetObj(reference).GetName(), n, mName) != reference)
+      UserMessageHook("Warning: in " + mpOwner->GetName() + ", Z-atom " + mName + " refers to an atom named \"" +
+                      atoms.GetObj(reference).GetName() + "\" that another atom's name hides: rename one of them");
+  }
+  XMLIndent(os, indent);
+  XMLCrystTag tag("ZAtom");
+  tag.AddAttribute("Name", mName);
+  if (mpScattPow != nullptr) tag.AddAttribute("ScattPow", mpScattPow->GetName());
+  tag.AddAttribute("BondAtom", atoms.GetObj(mBondAtom).GetName());
+  tag.AddAttribute("AngleAtom", atoms.GetObj(mAngleAtom).GetName());
+  tag.AddAttribute("DihedAtom", atoms.GetObj(mDihedralAtom).GetName());
+  os << tag << std::endl;
+  const float* values[4] = {&mBondLength, &mBondAngle, &mDihedralAngle, &mOccupancy};
+  for (int i = 0; i < 4; ++i) {
+    mpOwner->GetPar(values[i])->XMLOutput(os, kZAtomParNames[i], indent + 1);
+    os << std::endl;
+  }
+  XMLWriteEndTagLine(os, tag, indent);
+}
+
+void ZScatterer::XMLOutput(std::ostream& os, int indent) const {
+  XMLIndent(os, indent);
+  XMLCrystTag tag("ZScatterer");
+  tag.AddAttribute("Name", GetName());
+  os << tag << std::endl;
+  const float* values[7] = {mXYZ.GetData(), mXYZ.GetData() + 1, mXYZ.GetData() + 2, &mOccupancy, &mPhi, &mChi, &mPsi};
+  for (int i = 0; i < 7; ++i) {
+    GetPar(values[i])->XMLOutput(os, kMoleculeParNames[i], indent + 1);
+    os << std::endl;
+  }
+  for (long i = 0; i < mNbAtom; ++i) GetZAtom(i).XMLOutput(os, indent + 1);
+  if (mNbAtom > 0) {
+    const std::string& pivotName = GetZAtom(mPivotAtom).GetName();
+    if (FindLastNamed(mZAtomRegistry, pivotName) != &GetZAtom(mPivotAtom))
+      UserMessageHook("Warning: in " + GetName() + ", the pivot atom's name \"" + pivotName +
+                      "\" is also a later atom's: rename one of them");
+    XMLIndent(os, indent + 2);
+    XMLCrystTag pivot("PivotAtom", false, true);
+    pivot.AddAttribute("Name", GetZAtom(mPivotAtom).GetName());
+    os << pivot << std::endl;
+  }
+  XMLWriteEndTagLine(os, tag, indent);
+}
+
+void ZScatterer::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
+  static const ObjRegistry<ScatteringPower> kNoPower("No scattering power");
+  XMLInput(is, openingTag, mpCryst != nullptr ? mpCryst->GetScatteringPowerRegistry() : kNoPower);
+}
+
+void ZScatterer::XMLInput(std::istream& is, const XMLCrystTag& openingTag, const ObjRegistry<ScatteringPower>& powers) {
+  XMLElementReader reader(is, "ZScatterer::XMLInput()", openingTag);
+  if (const std::string* name = FindXMLAttribute(openingTag, "Name")) SetName(*name);
+  XMLParReadings pars;
+  const float* values[7] = {mXYZ.GetData(), mXYZ.GetData() + 1, mXYZ.GetData() + 2, &mOccupancy, &mPhi, &mChi, &mPsi};
+  for (int i = 0; i < 7; ++i) pars.Expect(kMoleculeParNames[i], *GetPar(values[i]));
+  XMLCrystTag tag;
+  while (reader.NextTag(tag)) {
+    if (tag.IsEndTag()) continue;
+    if (tag.GetName() == "Par") {
+      pars.Read(reader, tag);
+    } else if (tag.GetName() == "ZAtom") {
+      XMLInputZAtom(reader, tag, powers);
+    } else if (tag.GetName() == "PivotAtom") {
+      const std::string pivotName = XMLAttributeOrEmpty(tag, "Name");
+      const ZAtom* pivot = FindLastNamed(mZAtomRegistry, pivotName);
+      if (pivot == nullptr) reader.Fail("<PivotAtom> names no Z-atom of this molecule: \"" + pivotName + "\"");
+      SetPivotAtom(mZAtomRegistry.Find(*pivot));
+    }
+  }
+  pars.Apply(*this);
+  UpdateDisplay();
+}
+
+// The atoms an element names are looked up among those read before it, the
+// latest of a name first; an atom may name itself, as the first ones do.
+void ZScatterer::XMLInputZAtom(XMLElementReader& moleculeReader, const XMLCrystTag& tag,
+                               const ObjRegistry<ScatteringPower>& powers) {
+  XMLElementReader reader(moleculeReader.Stream(), "ZScatterer::XMLInput()", tag);
+  const std::string name = XMLAttributeOrEmpty(tag, "Name");
+  const ScatteringPower* power =
+      FindXMLReference<const ScatteringPower>(reader, powers, tag, "ScattPow", "scattering power");
+  const auto indexOf = [&](const char* attribute) {
+    const std::string atomName = XMLAttributeOrEmpty(tag, attribute);
+    const long index = ZAtomNamed(mZAtomRegistry, atomName, mNbAtom, name);
+    if (index < 0) reader.Fail(std::string(attribute) + " names no earlier Z-atom: \"" + atomName + "\"");
+    return index;
+  };
+  const long bond = indexOf("BondAtom"), angle = indexOf("AngleAtom"), dihedral = indexOf("DihedAtom");
+  const std::string fault = ReferenceFault(bond, angle, dihedral);
+  if (!fault.empty()) reader.Fail(fault);
+  AddAtom(name, power, bond, 1, angle, 0, dihedral, 0, 1);
+  ZAtom& atom = GetZAtom(mNbAtom - 1);
+  XMLParReadings pars;
+  const float* values[4] = {&atom.mBondLength, &atom.mBondAngle, &atom.mDihedralAngle, &atom.mOccupancy};
+  for (int i = 0; i < 4; ++i) pars.Expect(kZAtomParNames[i], *GetPar(values[i]));
+  XMLCrystTag child;
+  while (reader.NextTag(child))
+    if (!child.IsEndTag() && child.GetName() == "Par") pars.Read(reader, child);
+  pars.Apply(*this);
+}
+
+}  // namespace Quillmar

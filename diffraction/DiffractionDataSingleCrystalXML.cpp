@@ -1,0 +1,99 @@
+// The XML element DiffractionDataSingleCrystal: crystal, radiation, options,
+// limit and the observed reflection list.
+#include <istream>
+#include <ostream>
+#include <vector>
+
+#include "crystal/Crystal.h"
+#include "diffraction/DiffractionDataSingleCrystal.h"
+#include "refinable/XMLReading.h"
+
+namespace Quillmar {
+
+void DiffractionDataSingleCrystal::XMLOutput(std::ostream& os, int indent) const {
+  XMLIndent(os, indent);
+  XMLCrystTag tag("DiffractionDataSingleCrystal");
+  tag.AddAttribute("Name", GetName());
+  if (HasCrystal()) tag.AddAttribute("Crystal", GetCrystal().GetName());
+  os << tag << std::endl;
+  mRadiation.XMLOutput(os, indent + 1);
+  os << std::endl;
+  GetPar(&mGlobalBiso)->XMLOutput(os, "globalBiso", indent + 1);
+  os << std::endl;
+  mTwinningOption.XMLOutput(os, indent + 1);
+  os << std::endl;
+  XMLWriteNumberLine(os, "MaxSinThetaOvLambda", mMaxSinThetaOvLambda, indent + 1);
+  os << std::endl;
+  XMLIndent(os, indent + 1);
+  XMLCrystTag list("HKLIobsSigmaWeightList");
+  os << list << std::endl;
+  for (long i = 0; i < mNbRefl; ++i) {
+    XMLIndent(os, indent + 2);
+    os << mIntH(i) << " " << mIntK(i) << " " << mIntL(i) << " " << mIobs(i) << " " << mSigma(i) << " " << mWeight(i)
+       << " " << std::endl;
+  }
+  XMLWriteEndTagLine(os, list, indent + 1);
+  XMLWriteEndTagLine(os, tag, indent);
+}
+
+// Everything, the radiation too, is held here until the end tag.
+void DiffractionDataSingleCrystal::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
+  XMLElementReader reader(is, "DiffractionDataSingleCrystal::XMLInput()", openingTag);
+  const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
+  Crystal* crystal = FindXMLReference<Crystal>(reader, *gCrystalRegistry, openingTag, "Crystal", "crystal");
+  Radiation radiation;
+  radiation.AssignFrom(mRadiation);
+  XMLParReadings pars;
+  pars.Expect("globalBiso", *GetPar(&mGlobalBiso));
+  XMLOptionReadings options;
+  for (long i = 0; i < GetNbOption(); ++i) options.Expect(GetOption(i));
+  float maxSinThetaOvLambda = mMaxSinThetaOvLambda;
+  bool hasList = false;
+  std::vector<double> rows;
+
+  XMLCrystTag tag;
+  while (reader.NextTag(tag)) {
+    if (tag.IsEndTag()) continue;
+    const std::string& tagName = tag.GetName();
+    if (tagName == "Radiation") {
+      radiation.XMLInput(is, tag);
+    } else if (tagName == "Par") {
+      pars.Read(reader, tag);
+    } else if (tagName == "Option") {
+      options.Read(reader, tag);
+    } else if (tagName == "MaxSinThetaOvLambda" && !tag.IsEmptyTag()) {
+      maxSinThetaOvLambda = reader.ReadNumber(tag);
+    } else if (tagName == "HKLIobsSigmaWeightList") {
+      rows.clear();
+      reader.ReadNumberList(tag, 6, rows);
+      hasList = true;
+    }
+  }
+
+  SetName(name);
+  mRadiation.AssignFrom(radiation);
+  if (crystal != nullptr) SetCrystal(*crystal);
+  pars.Apply(*this);
+  options.Apply();
+  SetMaxSinThetaOvLambda(maxSinThetaOvLambda);
+  const long nbRow = static_cast<long>(rows.size() / 6);
+  if (hasList && nbRow > 0) {
+    CrystVector<long> h(nbRow), k(nbRow), l(nbRow);
+    CrystVector<float> iobs(nbRow), sigma(nbRow), weight(nbRow);
+    for (long i = 0; i < nbRow; ++i) {
+      const double* row = &rows[static_cast<std::size_t>(6 * i)];
+      h(i) = static_cast<long>(row[0]);
+      k(i) = static_cast<long>(row[1]);
+      l(i) = static_cast<long>(row[2]);
+      iobs(i) = static_cast<float>(row[3]);
+      sigma(i) = static_cast<float>(row[4]);
+      weight(i) = static_cast<float>(row[5]);
+    }
+    SetHklIobsSigma(h, k, l, iobs, sigma);
+    SetWeight(weight);
+    SortReflectionByTheta(-1);
+  }
+  UpdateDisplay();
+}
+
+}  // namespace Quillmar

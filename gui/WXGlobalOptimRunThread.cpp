@@ -1,0 +1,159 @@
+#include "gui/WXGlobalOptimRunThread.h"
+
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "gui/HandlerGuard.h"
+#include "gui/WXOptimizationObj.h"
+#include "gui/WXWindowFactory.h"
+
+namespace Quillmar {
+
+namespace {
+
+// The runs pending or going on; GUI thread only.
+std::vector<std::shared_ptr<OptimizationRun>>& ActiveRuns() {
+  static std::vector<std::shared_ptr<OptimizationRun>> runs;
+  return runs;
+}
+
+void ForgetRun(const std::shared_ptr<OptimizationRun>& run) { std::erase(ActiveRuns(), run); }
+
+void AddWithSubObjects(const RefinableObj& object, std::vector<const RefinableObj*>& objects) {
+  if (std::find(objects.begin(), objects.end(), &object) != objects.end()) return;
+  objects.push_back(&object);
+  const ObjRegistry<RefinableObj>& subObjects = object.GetSubObjRegistry();
+  for (long i = 0; i < subObjects.GetNb(); ++i) AddWithSubObjects(subObjects.GetObj(i), objects);
+}
+
+// GUI thread, once per run: the run leaves the active list, the optimiser's
+// window shows what the run left, and an error of the run is shown. When the
+// run was stopped for windows or objects to die, the error goes to the console
+// only: no dialog is shown from inside their destruction.
+void HandleRunEnd(const std::shared_ptr<OptimizationRun>& run) {
+  if (run->endHandled) return;
+  run->endHandled = true;
+  ForgetRun(run);
+  if (*run->nbTrial < 0) *run->nbTrial = 0;
+  WXOptimizationObj* window = nullptr;
+  if (!run->optimizerGone) window = dynamic_cast<WXOptimizationObj*>(AsWXWindow(run->optimizer->WXGet()));
+  // The window pulls the model as the run left it; an object that failed in
+  // the run may fail again here, and one message tells of both.
+  try {
+    if (window != nullptr) window->OnRunEnded();
+  } catch (...) {
+    if (run->error.empty()) run->error = DescribeCurrentException();
+  }
+  if (run->error.empty()) return;
+  const std::string message = "The optimization stopped on an error: " + run->error;
+  if (run->waitedFor) {
+    std::cout << message << std::endl;
+    return;
+  }
+  wxWindow* parent = window != nullptr ? window : (wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
+  ShowErrorBox(parent, message);
+}
+
+}  // namespace
+
+WXGlobalOptimRunThread::WXGlobalOptimRunThread(std::shared_ptr<OptimizationRun> run)
+    : wxThread(wxTHREAD_DETACHED), mRun(std::move(run)) {}
+
+wxThread::ExitCode WXGlobalOptimRunThread::Entry() {
+  std::cout << std::endl << "Entering refinement thread " << std::endl << std::endl;
+  try {
+    if (!mRun->stopAsked) mRun->optimizer->Optimize(*mRun->nbTrial, false, mRun->goalCost);
+  } catch (...) {
+    // The optimiser has already put its best configuration back and ended the
+    // optimisation of its objects; what remains is to tell the user.
+    mRun->error = DescribeCurrentException();
+  }
+  return nullptr;
+}
+
+void WXGlobalOptimRunThread::OnExit() {
+  std::cout << std::endl << "Exiting refinement thread " << std::endl << std::endl;
+  std::shared_ptr<OptimizationRun> run = mRun;
+  // The application outlives every window: the end reaches the GUI thread even
+  // when the optimiser's window has gone.
+  if (wxTheApp != nullptr) wxTheApp->CallAfter([run] { HandleRunEnd(run); });
+  run->threadFinished = true;
+}
+
+std::shared_ptr<OptimizationRun> FindOptimizationRun(const OptimizationObj& optimizer) {
+  for (const auto& run : ActiveRuns())
+    if (run->optimizer == &optimizer) return run;
+  return nullptr;
+}
+
+std::vector<const RefinableObj*> ObjectsARunWouldTouch(const OptimizationObj& optimizer) {
+  std::vector<const RefinableObj*> objects;
+  const ObjRegistry<RefinableObj>& refined = optimizer.GetRefinedObjRegistry();
+  for (long i = 0; i < refined.GetNb(); ++i) AddWithSubObjects(refined.GetObj(i), objects);
+  for (unsigned long i = 0; i < optimizer.GetNbCostFunction(); ++i)
+    AddWithSubObjects(optimizer.GetCostFunctionObj(i), objects);
+  return objects;
+}
+
+bool IsAnyOptimizationRunActive() { return !ActiveRuns().empty(); }
+
+std::shared_ptr<OptimizationRun> FindRunRefining(const RefinableObj& object, const OptimizationObj& optimizer) {
+  for (const auto& run : ActiveRuns()) {
+    if (run->optimizer == &optimizer) continue;
+    if (std::find(run->refinedObjects.begin(), run->refinedObjects.end(), &object) != run->refinedObjects.end())
+      return run;
+  }
+  return nullptr;
+}
+
+bool StartOptimizationRun(const std::shared_ptr<OptimizationRun>& run) {
+  ActiveRuns().push_back(run);
+  auto* thread = new WXGlobalOptimRunThread(run);
+  if (thread->Create() != wxTHREAD_NO_ERROR || thread->Run() != wxTHREAD_NO_ERROR) {
+    // A detached thread that never ran is not deleted by the toolkit.
+    delete thread;
+    ForgetRun(run);
+    wxLogError("Can't create optimization thread");
+    return false;
+  }
+  return true;
+}
+
+void RequestRunStop(OptimizationRun& run) {
+  run.stopAsked = true;
+  run.optimizer->RequestStop();
+}
+
+void StopRunAndWait(const std::shared_ptr<OptimizationRun>& run) {
+  run->waitedFor = true;
+  if (!run->threadFinished) std::cout << "Waiting for the optimization to stop..." << std::endl;
+  while (!run->threadFinished) {
+    // Asked again and again: the optimiser ignores a stop until its run has
+    // begun, and clears it when it begins.
+    RequestRunStop(*run);
+    if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+    wxMilliSleep(5);
+  }
+  HandleRunEnd(run);
+}
+
+void StopAllOptimizationRunsAndWait() {
+  // A copy: each end removes its run from the list.
+  const std::vector<std::shared_ptr<OptimizationRun>> runs = ActiveRuns();
+  for (const auto& run : runs) RequestRunStop(*run);
+  for (const auto& run : runs) StopRunAndWait(run);
+}
+
+bool IsAnyOptimizationRunning() {
+  if (IsAnyOptimizationRunActive()) return true;
+  const ObjRegistry<OptimizationObj>& optimizers = *gOptimizationObjRegistry;
+  for (long i = 0; i < optimizers.GetNb(); ++i)
+    if (optimizers.GetObj(i).IsOptimizing()) return true;
+  return false;
+}
+
+}  // namespace Quillmar

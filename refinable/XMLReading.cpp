@@ -1,0 +1,259 @@
+#include "refinable/XMLReading.h"
+
+#include <istream>
+#include <locale>
+#include <ostream>
+#include <vector>
+#include <sstream>
+
+#include "refinable/QuillmarException.h"
+#include "refinable/RefObjOpt.h"
+#include "refinable/RefinableObj.h"
+#include "refinable/RefinablePar.h"
+
+namespace Quillmar {
+
+void XMLIndent(std::ostream& os, int indent) {
+  for (int i = 0; i < indent; ++i) os << "  ";
+}
+
+namespace {
+
+template <class Number>
+std::string DefaultFormatText(Number value, std::streamsize precision) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text.precision(precision);
+  text << value;
+  return text.str();
+}
+
+}  // namespace
+
+std::string XMLFloatText(float value, std::streamsize precision) { return DefaultFormatText(value, precision); }
+
+std::string XMLDoubleText(double value, std::streamsize precision) { return DefaultFormatText(value, precision); }
+
+void XMLWriteTagLine(std::ostream& os, const XMLCrystTag& tag, int indent) {
+  XMLIndent(os, indent);
+  os << tag << std::endl;
+}
+
+void XMLWriteEndTagLine(std::ostream& os, const XMLCrystTag& tag, int indent) {
+  XMLCrystTag endTag(tag.GetName(), true);
+  XMLWriteTagLine(os, endTag, indent);
+}
+
+void XMLWriteNumberLine(std::ostream& os, const std::string& name, float value, int indent) {
+  XMLIndent(os, indent);
+  os << XMLCrystTag(name) << value << XMLCrystTag(name, true) << std::endl;
+}
+
+const std::string* FindXMLAttribute(const XMLCrystTag& tag, const std::string& name) {
+  for (unsigned int i = 0; i < tag.GetNbAttribute(); ++i)
+    if (tag.GetAttributeName(i) == name) return &tag.GetAttributeValue(i);
+  return nullptr;
+}
+
+std::string XMLAttributeOrEmpty(const XMLCrystTag& tag, const std::string& name) {
+  const std::string* value = FindXMLAttribute(tag, name);
+  return value != nullptr ? *value : std::string();
+}
+
+namespace {
+
+struct RegistryRestriction {
+  const void* registry;
+  long firstIndex;
+};
+// The document being read on this thread, if any: the restrictions it set.
+thread_local std::vector<RegistryRestriction>* tDocumentRestrictions = nullptr;
+
+}  // namespace
+
+XMLDocumentScope::XMLDocumentScope() { tDocumentRestrictions = new std::vector<RegistryRestriction>; }
+
+XMLDocumentScope::~XMLDocumentScope() {
+  delete tDocumentRestrictions;
+  tDocumentRestrictions = nullptr;
+}
+
+void XMLDocumentScope::RestrictFrom(const void* registry, const long firstIndex) {
+  tDocumentRestrictions->push_back({registry, firstIndex});
+}
+
+long XMLDocumentScope::FirstIndexOf(const void* registry) {
+  if (tDocumentRestrictions == nullptr) return 0;
+  for (const RegistryRestriction& restriction : *tDocumentRestrictions)
+    if (restriction.registry == registry) return restriction.firstIndex;
+  return 0;
+}
+
+long XMLLineOf(std::istream& is) {
+  const std::ios::iostate state = is.rdstate();
+  is.clear();
+  const std::streampos here = is.tellg();
+  long line = 0;
+  if (here != std::streampos(-1) && is.seekg(0)) {
+    line = 1;
+    const std::streamoff length = here;
+    char c;
+    for (std::streamoff i = 0; i < length && is.get(c); ++i)
+      if (c == '\n') ++line;
+    is.clear();
+    is.seekg(here);
+  }
+  is.clear(state);
+  return line;
+}
+
+std::string XMLAttributeOr(const XMLCrystTag& tag, const std::string& name, const std::string& fallback) {
+  const std::string* value = FindXMLAttribute(tag, name);
+  return value != nullptr ? *value : fallback;
+}
+
+std::string XMLElementText(const XMLCrystTag& tag) {
+  const std::string* name = FindXMLAttribute(tag, "Name");
+  std::string text = "<" + tag.GetName();
+  if (name != nullptr) text += " Name=\"" + *name + "\"";
+  return text + ">";
+}
+
+// ---- XMLElementReader ----------------------------------------------------------
+
+XMLElementReader::XMLElementReader(std::istream& is, const std::string& reader, const XMLCrystTag& openingTag)
+    : mStream(is), mReader(reader), mName(openingTag.GetName()), mElement(XMLElementText(openingTag)) {}
+
+void XMLElementReader::Fail(const std::string& what) const {
+  throw QuillmarException(mReader + ": " + what + ", in element " + mElement + " at line " +
+                          std::to_string(XMLLineOf(mStream)));
+}
+
+bool XMLElementReader::NextTag(XMLCrystTag& tag) {
+  tag = XMLCrystTag();
+  mStream >> tag;
+  if (!mStream) Fail("the input ended before the end tag");
+  return !(tag.IsEndTag() && tag.GetName() == mName);
+}
+
+void XMLElementReader::ReadNumbers(const XMLCrystTag& tag, float* values, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!(mStream >> values[i]))
+      Fail("<" + tag.GetName() + "> does not hold " + std::to_string(count) + (count == 1 ? " number" : " numbers"));
+  XMLCrystTag endTag;
+  mStream >> endTag;
+  if (!mStream || !endTag.IsEndTag() || endTag.GetName() != tag.GetName())
+    Fail("<" + tag.GetName() + "> is not closed after its numbers");
+}
+
+float XMLElementReader::ReadNumber(const XMLCrystTag& tag) {
+  float value;
+  ReadNumbers(tag, &value, 1);
+  return value;
+}
+
+void XMLElementReader::ReadNumberList(const XMLCrystTag& listTag, int columns, std::vector<double>& values) {
+  const std::string listName = "<" + listTag.GetName() + ">";
+  if (listTag.IsEmptyTag()) return;
+  for (;;) {
+    mStream >> std::ws;
+    if (mStream.peek() == '<') break;
+    if (!mStream || mStream.peek() == std::char_traits<char>::eof()) Fail("the input ended inside " + listName);
+    for (int column = 0; column < columns; ++column) {
+      double value;
+      if (!(mStream >> value))
+        Fail("row " + std::to_string(values.size() / columns + 1) + " of " + listName + " does not hold " +
+             std::to_string(columns) + " numbers");
+      values.push_back(value);
+    }
+  }
+  XMLCrystTag endTag;
+  mStream >> endTag;
+  if (!mStream || !endTag.IsEndTag() || endTag.GetName() != listTag.GetName())
+    Fail(listName + " is not closed by its end tag");
+}
+
+// ---- XMLParReadings ------------------------------------------------------------------
+
+struct XMLParReadings::Reading {
+  explicit Reading(const std::string& name, const RefinablePar& par)
+      : xmlName(name),
+        target(par.GetPointer()),
+        value(par.GetValue()),
+        copy(par.GetName(), &value, par.GetMin(), par.GetMax(), par.GetType()) {
+    copy.CopyAttributes(par);
+  }
+  std::string xmlName;
+  const float* target;
+  float value;
+  RefinablePar copy;  // bound to `value`, clicks no clock
+  bool wasRead = false;
+};
+
+XMLParReadings::XMLParReadings() = default;
+XMLParReadings::~XMLParReadings() = default;
+
+void XMLParReadings::Expect(const std::string& xmlName, const RefinablePar& par) {
+  mReadings.push_back(std::make_unique<Reading>(xmlName, par));
+}
+
+bool XMLParReadings::Read(XMLElementReader& reader, const XMLCrystTag& tag) {
+  const std::string name = XMLAttributeOrEmpty(tag, "Name");
+  for (const auto& reading : mReadings) {
+    if (reading->xmlName != name) continue;
+    const std::streampos start = reader.Stream().tellg();
+    float probe;
+    // Checked first so that the fault is reported with the element and line.
+    if (!(reader.Stream() >> probe)) reader.Fail("the value of <Par Name=\"" + name + "\"> is not a number");
+    reader.Stream().seekg(start);
+    reading->copy.XMLInput(reader.Stream(), tag);
+    if (!reader.Stream()) reader.Fail("the input ended inside <Par Name=\"" + name + "\">");
+    reading->wasRead = true;
+    return true;
+  }
+  return false;
+}
+
+void XMLParReadings::Apply(RefinableObj& owner) const {
+  for (const auto& reading : mReadings) {
+    if (!reading->wasRead) continue;
+    const long index = owner.FindPar(reading->target);
+    if (index < 0) continue;
+    RefinablePar* par = &owner.GetPar(index);
+    const std::string name = par->GetName();
+    par->CopyAttributes(reading->copy);
+    par->SetName(name);
+    par->SetValue(reading->value);
+  }
+}
+
+bool XMLParReadings::WasRead(const std::string& xmlName) const {
+  for (const auto& reading : mReadings)
+    if (reading->xmlName == xmlName) return reading->wasRead;
+  return false;
+}
+
+// ---- XMLOptionReadings ---------------------------------------------------------------
+
+void XMLOptionReadings::Expect(RefObjOpt& option) { mReadings.push_back({&option, option.GetChoice()}); }
+
+void XMLOptionReadings::Read(XMLElementReader& reader, const XMLCrystTag& tag) {
+  const std::string name = XMLAttributeOrEmpty(tag, "Name");
+  for (Reading& reading : mReadings) {
+    if (reading.option->GetName() != name) continue;
+    const std::string* choice = FindXMLAttribute(tag, "Choice");
+    if (choice == nullptr) return;
+    const long value = XMLAttributeToLong(*choice);
+    if (value < 0 || value >= reading.option->GetNbChoice())
+      reader.Fail("<Option Name=\"" + name + "\" Choice=\"" + *choice + "\"> is not a choice of this option");
+    reading.choice = static_cast<int>(value);
+    return;
+  }
+  reader.Fail("there is no option named \"" + name + "\"");
+}
+
+void XMLOptionReadings::Apply() const {
+  for (const Reading& reading : mReadings) reading.option->SetChoice(reading.choice);
+}
+
+}  // namespace Quillmar

@@ -1,0 +1,244 @@
+// A document holding every kind of object: saved, loaded and saved again it
+// must come back verbatim, compute the same results, and every truncated copy
+// of it must either load whole or be refused without leaving half an object.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../diffraction/DiffractionFixtures.h"
+#include "../diffraction/PowderPatternFixtures.h"
+#include "../diffraction/PowderPhaseFixtures.h"
+#include "../diffraction/SingleCrystalFixtures.h"
+#include "crystal/Crystal.h"
+#include "crystal/ScatteringPowerAtom.h"
+#include "crystal/ZPolyhedron.h"
+#include "crystal/ZScatterer.h"
+#include "diffraction/DiffractionDataSingleCrystal.h"
+#include "diffraction/PowderPattern.h"
+#include "diffraction/PowderPatternBackground.h"
+#include "diffraction/PowderPatternDiffraction.h"
+#include "optim/MonteCarloObj.h"
+#include "persistence/EnvironmentXML.h"
+#include "refinable/QuillmarException.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/TestFiles.h"
+
+using namespace Quillmar;
+using fixture::kDegree;
+using fixture::Quietly;
+
+namespace {
+
+// Everything after the root's opening tag: the part that must repeat exactly.
+std::string WithoutDate(const std::string& document) { return document.substr(document.find('\n') + 1); }
+
+// The top-level elements of a document body, each with its lines.
+std::vector<std::string> TopLevelElements(const std::string& body) {
+  std::vector<std::string> elements;
+  std::istringstream in(body);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("  <", 0) == 0 && line.rfind("  </", 0) != 0 && line[3] != ' ') elements.emplace_back();
+    if (!elements.empty()) elements.back() += line + "\n";
+  }
+  return elements;
+}
+
+// The first line where two texts differ, with its neighbours, or "" when equal.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string lineA, lineB;
+  for (long line = 1;; ++line) {
+    const bool moreA = static_cast<bool>(std::getline(x, lineA)), moreB = static_cast<bool>(std::getline(y, lineB));
+    if (!moreA && !moreB) return "";
+    if (moreA != moreB || lineA != lineB)
+      return "line " + std::to_string(line) + ":\n  " + (moreA ? lineA : "(end)") + "\n  " + (moreB ? lineB : "(end)");
+  }
+}
+
+// The objects of one document, made in the order a user would make them.
+struct Document {
+  std::unique_ptr<Crystal> crystal;
+  std::unique_ptr<DiffractionDataSingleCrystal> data;
+  std::unique_ptr<PowderPattern> pattern;
+  std::unique_ptr<MonteCarloObj> optimizer;
+
+  Document() {
+    Quietly([&] {
+      crystal = fixture::MakeOrganic();
+      crystal->SetName("organic & co");
+      ScatteringPower& carbon = crystal->GetScatteringPowerRegistry().GetObj(0);
+      ScatteringPower& oxygen = crystal->GetScatteringPowerRegistry().GetObj(1);
+      crystal->SetBumpDistance(carbon, oxygen, 2.9f);
+      auto* molecule = new ZScatterer("aminoquinoline", *crystal, 0.3f, 0.2f, 0.6f, 0.3f, 0.5f, 0.7f);
+      std::ifstream fh(QUILLMAR_REALDATA_DIR "/obabel_aminoquinoline.fh");
+      molecule->ImportFenskeHallZMatrix(fh, "obabel_aminoquinoline.fh");
+      crystal->AddScatterer(molecule);
+      auto* iron = new ScatteringPowerAtom("Fe", "Fe", 0.4f);
+      crystal->AddScatteringPower(iron);
+      crystal->AddScatterer(new ZPolyhedron(2, *crystal, 0.7f, 0.1f, 0.2f, "FeO6", iron,
+                                            &dynamic_cast<ScatteringPowerAtom&>(oxygen), 2.0f));
+
+      data = std::make_unique<DiffractionDataSingleCrystal>(*crystal);
+      data->SetName("single crystal");
+      data->SetWavelength(0.71073f);
+      data->GenHKLFullSpace(12 * kDegree, true);
+      CrystVector<float> iobs(data->GetIcalc()), sigma(iobs.GetSize());
+      for (long i = 0; i < iobs.GetSize(); ++i) sigma(i) = std::sqrt(iobs(i)) + 1;
+      fixture::ObserveOnCurrentList(*data, iobs, sigma);
+      pattern = fixture::MakeSamplePowderPattern(*crystal, 300);
+
+      optimizer = std::make_unique<MonteCarloObj>("solution");
+      optimizer->AddRefinableObj(*crystal);
+      optimizer->AddCostFunction(*pattern, 1, 1.0f);
+      optimizer->AddCostFunction(*data, 0, 0.5f);
+    });
+  }
+};
+
+float Cost(RefinableObj& object, unsigned int id) {
+  float cost = 0;
+  Quietly([&] {
+    object.Prepare();
+    cost = object.GetCostFunctionValue(id);
+  });
+  return cost;
+}
+
+// Every scatterer, power and component that exists belongs to an object that
+// exists: nothing half-built is left after a failed load.
+void ExpectNothingOrphaned() {
+  long scatterers = 0, powers = 0;
+  for (long c = 0; c < gCrystalRegistry->GetNb(); ++c) {
+    scatterers += gCrystalRegistry->GetObj(c).GetScattererCount();
+    powers += gCrystalRegistry->GetObj(c).GetScatteringPowerRegistry().GetNb();
+  }
+  EXPECT_EQ(gScattererRegistry->GetNb(), scatterers);
+  EXPECT_EQ(gScatteringPowerRegistry->GetNb(), powers);
+  for (long i = 0; i < gPowderPatternComponentRegistry->GetNb(); ++i)
+    EXPECT_NE(gPowderPatternComponentRegistry->GetObj(i).GetParentPowderPattern(), nullptr) << i;
+}
+
+// Deletes every object a load added after the first `kept` of each registry.
+struct LoadedObjects {
+  long crystals = gCrystalRegistry->GetNb(), data = gDiffractionDataSingleCrystalRegistry->GetNb(),
+       patterns = gPowderPatternRegistry->GetNb(), optimizers = gOptimizationObjRegistry->GetNb();
+  void DeleteAll() const {
+    while (gOptimizationObjRegistry->GetNb() > optimizers)
+      delete &gOptimizationObjRegistry->GetObj(gOptimizationObjRegistry->GetNb() - 1);
+    while (gPowderPatternRegistry->GetNb() > patterns)
+      delete &gPowderPatternRegistry->GetObj(gPowderPatternRegistry->GetNb() - 1);
+    while (gDiffractionDataSingleCrystalRegistry->GetNb() > data)
+      delete &gDiffractionDataSingleCrystalRegistry->GetObj(gDiffractionDataSingleCrystalRegistry->GetNb() - 1);
+    while (gCrystalRegistry->GetNb() > crystals) delete &gCrystalRegistry->GetObj(gCrystalRegistry->GetNb() - 1);
+  }
+};
+
+}  // namespace
+
+TEST(DocumentRoundTrip, SaveLoadSaveRepeatsEveryElementAndEveryResult) {
+  Document document;
+  const float patternCost = Cost(*document.pattern, 1), dataCost = Cost(*document.data, 0);
+  const CrystVector<float> calc(document.pattern->GetPowderPatternCalc());
+  Quietly([] { SaveEnvironmentXML("first.xml"); });
+  const std::string first = ReadFileText("first.xml");
+  ASSERT_TRUE(std::regex_search(first, std::regex(R"(^<Quillmar Date="[^"]+">\n  <Crystal Name="organic &amp; co")")))
+      << first.substr(0, 200);
+
+  const LoadedObjects before;
+  Quietly([] { LoadEnvironmentXML("first.xml"); });
+  ASSERT_EQ(gCrystalRegistry->GetNb(), 2);
+  ASSERT_EQ(gDiffractionDataSingleCrystalRegistry->GetNb(), 2);
+  ASSERT_EQ(gPowderPatternRegistry->GetNb(), 2);
+  ASSERT_EQ(gOptimizationObjRegistry->GetNb(), 2);
+  Crystal& crystal = gCrystalRegistry->GetObj(1);
+  PowderPattern& pattern = gPowderPatternRegistry->GetObj(1);
+  DiffractionDataSingleCrystal& data = gDiffractionDataSingleCrystalRegistry->GetObj(1);
+  EXPECT_EQ(crystal.GetScattererCount(), document.crystal->GetScattererCount());
+  // The second optimiser refers to the second copies.
+  OptimizationObj& optimizer = gOptimizationObjRegistry->GetObj(1);
+  EXPECT_EQ(&optimizer.GetRefinedObjRegistry().GetObj(0), static_cast<RefinableObj*>(&crystal));
+  EXPECT_EQ(&optimizer.GetCostFunctionObj(0), static_cast<RefinableObj*>(&pattern));
+  EXPECT_EQ(&optimizer.GetCostFunctionObj(1), static_cast<RefinableObj*>(&data));
+
+  // Angles go through degrees in a document, so the last bit of a float may
+  // change; nothing more.
+  EXPECT_NEAR(Cost(pattern, 1), patternCost, 1e-7 + 1e-4 * patternCost);
+  EXPECT_NEAR(Cost(data, 0), dataCost, 1e-6 + 1e-4 * dataCost);
+  const CrystVector<float>& reloaded = pattern.GetPowderPatternCalc();
+  ASSERT_EQ(reloaded.GetSize(), calc.GetSize());
+  for (long i = 0; i < calc.GetSize(); ++i) ASSERT_NEAR(reloaded(i), calc(i), 1e-5 * calc.MaxAbs()) << i;
+
+  // The loaded copies write exactly what the originals wrote.
+  before.DeleteAll();
+  Quietly([] { LoadEnvironmentXML("first.xml"); });
+  Quietly([&] { SaveEnvironmentXML("second.xml"); });
+  const std::string second = WithoutDate(ReadFileText("second.xml"));
+  const std::string once = WithoutDate(first);
+  const std::string body = once.substr(0, once.rfind("</Quillmar>"));
+  // Each registry now holds the original and its copy, written one after the other.
+  std::string doubled;
+  for (const std::string& element : TopLevelElements(body)) doubled += element + element;
+  EXPECT_EQ(FirstDifference(second, doubled + "</Quillmar>"), "");
+  before.DeleteAll();
+}
+
+// References of a document bind only to what the document made: a phase whose
+// crystal is not in the document is refused even when an older crystal of that
+// name exists, and the pattern it belonged to is removed whole.
+TEST(DocumentRoundTrip, AReferenceOutsideTheDocumentIsRefused) {
+  Document document;
+  Quietly([] { SaveEnvironmentXML("doc.xml"); });
+  std::string text = ReadFileText("doc.xml");
+  const std::size_t crystalStart = text.find("  <Crystal ");
+  const std::size_t crystalEnd = text.find("  </Crystal>\n") + 13;
+  text.erase(crystalStart, crystalEnd - crystalStart);
+  WriteFileText("nocrystal.xml", text);
+  const LoadedObjects before;
+  std::string out;
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(LoadEnvironmentXML("nocrystal.xml"), QuillmarException);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(gCrystalRegistry->GetNb(), before.crystals);
+  EXPECT_EQ(gDiffractionDataSingleCrystalRegistry->GetNb(), before.data);  // its crystal is missing too
+  EXPECT_EQ(gPowderPatternRegistry->GetNb(), before.patterns);
+  ExpectNothingOrphaned();
+  EXPECT_NE(out.find("could not be read"), std::string::npos) << out;
+  before.DeleteAll();
+}
+
+// A document cut anywhere: it loads what it holds whole or says it cannot,
+// and never leaves part of an object behind (run under the sanitizers too).
+TEST(DocumentRoundTrip, EveryTenthByteTruncationLoadsWholeOrIsRefused) {
+  Document document;
+  Quietly([] { SaveEnvironmentXML("whole.xml"); });
+  const std::string text = ReadFileText("whole.xml");
+  const LoadedObjects before;
+  // Each refusal would also write a crash save of everything: not what this
+  // test is about, and a thousand of them take long.
+  const CrashSaveFunction crashSave = GetCrashSaveHook();
+  SetCrashSaveHook(nullptr);
+  long refused = 0, loaded = 0;
+  for (std::size_t length = 0; length < text.size(); length += 10) {
+    WriteFileText("cut.xml", text.substr(0, length));
+    bool failed = false;
+    Quietly([&] {
+      try {
+        LoadEnvironmentXML("cut.xml");
+      } catch (const QuillmarException&) {
+        failed = true;
+      }
+    });
+    failed ? ++refused : ++loaded;
+    ExpectNothingOrphaned();
+    if (HasFailure()) FAIL() << "after a cut at byte " << length;
+    before.DeleteAll();
+  }
+  SetCrashSaveHook(crashSave);
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(loaded, 0);
+}
