@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gui/WXParFieldLabel.h"
+
 namespace Quillmar {
 
 ParFieldRow::ParFieldRow(WXCrystObjBasic& owner, wxSizer& row, WXCrystObjBasicList& list)
@@ -37,9 +39,8 @@ bool ParFieldRow::RefreshSlot(std::size_t i) {
   if (par == nullptr) return changed;
   if (field == nullptr) {
     if (par->WXGet() != nullptr) return changed;  // shown by another window
-    field = dynamic_cast<WXFieldRefPar*>(par->WXCreate(&mOwner));
+    field = dynamic_cast<WXFieldRefPar*>(MakeLabelledParField(&mOwner, *par, slot.label));
     if (field == nullptr) return changed;
-    field->SetLabel(wxString::FromUTF8(slot.label));
     mRow.Insert(RowPosition(i), field, 0);
     mList.Add(field);
     field->PullFromModel();
