@@ -2,6 +2,7 @@
 
 #include <wx/valtext.h>
 
+#include <algorithm>
 #include <set>
 
 #include "gui/HandlerGuard.h"
@@ -90,13 +91,13 @@ wxTextCtrl* WXField::MakeTextControl(int width, TextKind kind) {
   } else {
     const wxTextValidator validator(kind == TextKind::kAscii ? wxFILTER_ASCII : wxFILTER_NUMERIC);
     control = new wxTextCtrl(this, ID_WXFIELD, "", wxDefaultPosition, wxSize(width, -1), style, validator);
-    // GTK 3 pads an entry by a dozen pixels or more each side: a number field
-    // of the given width would show four digits. It is widened so that a value
-    // such as -0.12345 is read whole, whatever the theme's font.
-    if (kind == TextKind::kNumeric) {
-      const int wanted = control->GetTextExtent("-0.123456").GetWidth() + control->GetSize().GetHeight();
-      if (wanted > width) control->SetMinSize(wxSize(wanted, -1));
-    }
+    // The widths of the windows are those of their text: GTK 3 pads an entry
+    // by a dozen pixels or more each side, which would leave a 50-pixel number
+    // field four digits and a space-group field "P n m". A number field also
+    // holds a value such as -0.123456 whole, whatever the theme's font.
+    int textWidth = width;
+    if (kind == TextKind::kNumeric) textWidth = std::max(textWidth, control->GetTextExtent("-0.123456").GetWidth());
+    control->SetMinSize(wxSize(control->GetSizeFromTextSize(textWidth).GetWidth(), -1));
   }
   AddToRow(control);
   return control;
