@@ -11,6 +11,7 @@
 # server's default theme, and checks that the run started before going on.
 # Usage: quit_during_run_as_a_user.sh <sarvel program> <screenshot folder>
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 program=$1
 shots=$2
 mkdir -p "$shots"
@@ -25,10 +26,7 @@ fail() {
   exit 1
 }
 
-# The first window with exactly this title, visible, waited for up to 60 s.
-find_window() {
-  timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
-}
+source "$here/user_session.sh"
 
 # Waits up to 30 s for a text in the program's output.
 wait_for_output() {
@@ -64,22 +62,7 @@ sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the program ended during the run"
 import -window root "$shots/sarvel_running.png"
 
-xdotool windowfocus --sync "$main"
-xdotool key alt+f
-sleep 0.5
-xdotool key x
-
-status=0
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"
-  fail "the program was still running 30 s after File > Exit during a run"
-fi
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+quit_with_file_exit " during a run"
 grep -q "Exiting refinement thread" "$work/output.txt" || fail "the run's thread did not end"
 ! grep -q -e "ERROR: AddressSanitizer" -e "runtime error" "$work/output.txt" || fail "a sanitizer reported an error"
 echo "sarvel quit with status 0 while an optimization ran; the run ended first"

@@ -7,6 +7,7 @@
 # go into the given folder.
 # Usage: run_sarvel_as_a_user.sh <sarvel program> <screenshot folder>
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 program=$1
 shots=$2
 mkdir -p "$shots"
@@ -24,10 +25,7 @@ fail() {
   exit 1
 }
 
-# The first window with exactly this title, visible, waited for up to 60 s.
-find_window() {
-  timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
-}
+source "$here/user_session.sh"
 
 "$program" >"$work/output.txt" 2>&1 &
 pid=$!
@@ -85,20 +83,5 @@ grep -q '<GlobalOptimObj Name="Change Me!">' "$document" 2>/dev/null || fail "th
 sleep 0.5
 import -window root "$shots/sarvel_after_save.png"
 
-xdotool windowfocus --sync "$main"
-xdotool key alt+f
-sleep 0.5
-xdotool key x
-
-status=0
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"
-  fail "the program was still running 30 s after File > Exit"
-fi
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+quit_with_file_exit ""
 echo "sarvel showed its About box and main window, saved a document and quit with status 0"
