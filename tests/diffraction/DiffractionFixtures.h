@@ -15,6 +15,7 @@
 #include "diffraction/Radiation.h"
 #include "diffraction/ScatteringData.h"
 #include "tests/crystal/CrystalFixtures.h"
+#include "tests/support/CapturedOutput.h"
 
 namespace fixture {
 
@@ -94,26 +95,10 @@ class GaussianPower : public Quillmar::ScatteringPower {
 
 constexpr float kRightAngle = 1.5707964f;
 
-// Runs a call with standard output silenced (space-group changes and table
-// builds talk to the user). Listings leave their number format on the stream;
-// it is restored too, so that later tests read the stream's defaults.
+// Runs a call with standard output silenced, its number format restored.
 template <class Call>
 void Quietly(const Call& call) {
-  std::ostringstream sink;
-  std::ios format(nullptr);
-  format.copyfmt(std::cout);
-  std::streambuf* const previous = std::cout.rdbuf(sink.rdbuf());
-  const auto restore = [&] {
-    std::cout.rdbuf(previous);
-    std::cout.copyfmt(format);
-  };
-  try {
-    call();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  testsupport::WithStandardOutputCaptured(call);
 }
 
 // A crystal without the dynamical occupancy correction unless asked.

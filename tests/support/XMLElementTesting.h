@@ -16,6 +16,7 @@
 #include "refinable/QuillmarException.h"
 #include "refinable/RefinableObj.h"
 #include "refinable/XMLCrystTag.h"
+#include "tests/support/CapturedOutput.h"
 
 namespace xmltest {
 
@@ -31,27 +32,10 @@ std::string Written(const Object& object, int indent = 0, int precision = 6) {
   return text.str();
 }
 
-// Runs `call` with standard output (the element tables, space groups and
-// listings talk) kept in `output`; the stream's number format, which listings
-// change, is restored too.
+// Runs `call` with standard output kept in `output`, its format restored.
 template <class Call>
 void Captured(const Call& call, std::string* output = nullptr) {
-  std::ostringstream sink;
-  std::ios format(nullptr);
-  format.copyfmt(std::cout);
-  std::streambuf* const previous = std::cout.rdbuf(sink.rdbuf());
-  const auto restore = [&] {
-    std::cout.rdbuf(previous);
-    std::cout.copyfmt(format);
-    if (output != nullptr) *output = sink.str();
-  };
-  try {
-    call();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  testsupport::WithStandardOutputCaptured(call, output);
 }
 
 // Reads the element that `text` holds, opening tag first.
