@@ -101,6 +101,16 @@ void Quietly(const Call& call) {
   testsupport::WithStandardOutputCaptured(call);
 }
 
+// A cost function's value as an optimiser takes it: after Prepare().
+inline float PreparedCost(Quillmar::RefinableObj& object, unsigned int id) {
+  float cost = 0;
+  Quietly([&] {
+    object.Prepare();
+    cost = object.GetCostFunctionValue(id);
+  });
+  return cost;
+}
+
 // A crystal without the dynamical occupancy correction unless asked.
 inline std::unique_ptr<Quillmar::Crystal> MakeCrystal(float a, float b, float c, float alpha, float beta, float gamma,
                                                       const std::string& group, bool occupancyCorrection = false) {

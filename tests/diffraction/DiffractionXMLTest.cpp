@@ -77,15 +77,7 @@ std::unique_ptr<PowderPattern> NewPattern() {
   return pattern;
 }
 
-float Cost(RefinableObj& object, unsigned int id) {
-  float cost = 0;
-  // As an optimiser does before its trials.
-  Quietly([&] {
-    object.Prepare();
-    cost = object.GetCostFunctionValue(id);
-  });
-  return cost;
-}
+float Cost(RefinableObj& object, unsigned int id) { return fixture::PreparedCost(object, id); }
 
 }  // namespace
 

@@ -100,14 +100,7 @@ struct Document {
   }
 };
 
-float Cost(RefinableObj& object, unsigned int id) {
-  float cost = 0;
-  Quietly([&] {
-    object.Prepare();
-    cost = object.GetCostFunctionValue(id);
-  });
-  return cost;
-}
+float Cost(RefinableObj& object, unsigned int id) { return fixture::PreparedCost(object, id); }
 
 // Every scatterer, power and component that exists belongs to an object that
 // exists: nothing half-built is left after a failed load.
