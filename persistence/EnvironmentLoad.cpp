@@ -19,16 +19,6 @@ namespace Quillmar {
 
 namespace {
 
-// The line (from 1) of a position of the file, for messages.
-long LineAt(const std::string& fileName, std::streamoff position) {
-  std::ifstream is(fileName, std::ios::binary);
-  long line = 1;
-  char c;
-  for (std::streamoff i = 0; i < position && is.get(c); ++i)
-    if (c == '\n') ++line;
-  return line;
-}
-
 // A new, registered object for a top-level element: a model object or an
 // optimiser (which is not a refinable object). Empty for an element that a
 // document may hold but this program does not know.
@@ -95,8 +85,10 @@ void LoadEnvironmentXML(const std::string& fileName) {
       // The object that failed goes whole, with all it created; its own error
       // has been reported. Say which element of which file it was.
       object = TopLevelObject();
+      is.clear();
+      is.seekg(start);
       throw QuillmarException("LoadEnvironmentXML(): " + fileName + ": the element <" + tag.GetName() +
-                              "> that begins on line " + std::to_string(LineAt(fileName, start)) +
+                              "> that begins on line " + std::to_string(XMLLineOf(is)) +
                               " could not be read; the objects read before it are kept");
     }
     object.Keep();

@@ -62,29 +62,22 @@ std::string XMLAttributeOrEmpty(const XMLCrystTag& tag, const std::string& name)
 
 namespace {
 
-struct RegistryRestriction {
-  const void* registry;
-  long firstIndex;
-};
-// The document being read on this thread, if any: the restrictions it set.
-thread_local std::vector<RegistryRestriction>* tDocumentRestrictions = nullptr;
+// The document being read on this thread, if any.
+thread_local XMLDocumentScope* tDocumentScope = nullptr;
 
 }  // namespace
 
-XMLDocumentScope::XMLDocumentScope() { tDocumentRestrictions = new std::vector<RegistryRestriction>; }
+XMLDocumentScope::XMLDocumentScope() : mpOuter(tDocumentScope) { tDocumentScope = this; }
 
-XMLDocumentScope::~XMLDocumentScope() {
-  delete tDocumentRestrictions;
-  tDocumentRestrictions = nullptr;
-}
+XMLDocumentScope::~XMLDocumentScope() { tDocumentScope = mpOuter; }
 
 void XMLDocumentScope::RestrictFrom(const void* registry, const long firstIndex) {
-  tDocumentRestrictions->push_back({registry, firstIndex});
+  mRestrictions.push_back({registry, firstIndex});
 }
 
 long XMLDocumentScope::FirstIndexOf(const void* registry) {
-  if (tDocumentRestrictions == nullptr) return 0;
-  for (const RegistryRestriction& restriction : *tDocumentRestrictions)
+  if (tDocumentScope == nullptr) return 0;
+  for (const Restriction& restriction : tDocumentScope->mRestrictions)
     if (restriction.registry == registry) return restriction.firstIndex;
   return 0;
 }

@@ -62,8 +62,16 @@ class XMLDocumentScope {
   }
 
  private:
+  struct Restriction {
+    const void* registry;
+    long firstIndex;
+  };
   void RestrictFrom(const void* registry, long firstIndex);
   static long FirstIndexOf(const void* registry);
+
+  std::vector<Restriction> mRestrictions;
+  // The scope this one hides while it lasts (a document read while another is).
+  XMLDocumentScope* mpOuter;
 };
 
 // The object a reference names: the last one registered with that name, so
