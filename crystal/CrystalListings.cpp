@@ -125,8 +125,8 @@ std::string CifColumn(const std::string& text, std::size_t width) {
   return value + ' ';
 }
 
-// A data block name: ASCII, without blank nor control character (those
-// become '_', as does every other character).
+// A data block name: ASCII without blank nor control character; those, and
+// every character that is not ASCII, become '_'.
 std::string CifDataBlockName(const std::string& name) {
   std::string cleaned = CifPrintable(name, "_");
   for (char& c : cleaned)
