@@ -18,6 +18,23 @@ constexpr float kHexagonalGamma = 2.0943952f;
 constexpr long kCellUnit = 16384;
 constexpr long kHalfCellUnit = 8192;
 constexpr long kCellUnitMask = kCellUnit - 1;
+
+// A fractional coordinate in table units, wrapped into the cell. A coordinate
+// that is not a number (a model gone wrong) stands at the origin rather than
+// being cast to an integer it has no value in.
+long WrappedCellUnits(const float fraction) {
+  if (!std::isfinite(fraction)) return 0;
+  return static_cast<long>((fraction - std::floor(fraction)) * kCellUnit);
+}
+
+// The same without wrapping, for a coordinate within a few cells of the
+// origin (the table works modulo the cell); one far outside is wrapped first,
+// so that it fits the integer.
+long CellUnits(const float fraction) {
+  constexpr float kFarOutside = 1e6f;
+  if (!(std::abs(fraction) < kFarOutside)) return WrappedCellUnits(fraction);
+  return static_cast<long>(fraction * kCellUnit);
+}
 // The anti-bump tables are indexed by dynamical-occupancy index.
 constexpr long kNbBumpIndices = Crystal::kNbBumpIndices;
 
@@ -414,15 +431,13 @@ void Crystal::NeighborDistanceTable(float margin) const {
     const ScatteringComponent& component = list(g);
     mSpaceGroup.FillSymmetricPositions(component.mX, component.mY, component.mZ, mSymmetricPositions);
     for (long s = 0; s < nbSymmetric; ++s, ++nbRow) {
-      for (int axis = 0; axis < 3; ++axis) {
-        const float shifted = mSymmetricPositions(s, axis) + 8;
-        mDistTableXYZ(nbRow, axis) = static_cast<long>((shifted - std::floor(shifted)) * kCellUnit);
-      }
+      for (int axis = 0; axis < 3; ++axis)
+        mDistTableXYZ(nbRow, axis) = WrappedCellUnits(mSymmetricPositions(s, axis) + 8);
       mDistTableIndex(nbRow) = g;
     }
-    mReferenceXYZ(g, 0) = static_cast<long>(component.mX * kCellUnit);
-    mReferenceXYZ(g, 1) = static_cast<long>(component.mY * kCellUnit);
-    mReferenceXYZ(g, 2) = static_cast<long>(component.mZ * kCellUnit);
+    mReferenceXYZ(g, 0) = CellUnits(component.mX);
+    mReferenceXYZ(g, 1) = CellUnits(component.mY);
+    mReferenceXYZ(g, 2) = CellUnits(component.mZ);
   }
 
   // A small asymmetric unit: keep only the copies in it, widened by the margin
@@ -433,7 +448,9 @@ void Crystal::NeighborDistanceTable(float margin) const {
   if (unitMax[0] * unitMax[1] * unitMax[2] < 0.6f) {
     long upper[3], lower[3], inside[3];
     for (int axis = 0; axis < 3; ++axis) {
-      const float relativeMargin = builtMargin / LatticePar(axis);
+      // A margin of a whole cell keeps every copy; so does a cell edge of 0.
+      float relativeMargin = builtMargin / LatticePar(axis);
+      if (!(relativeMargin < 1)) relativeMargin = 1;
       upper[axis] = static_cast<long>((unitMax[axis] + relativeMargin) * kCellUnit);
       lower[axis] = static_cast<long>((1 - relativeMargin) * kCellUnit);
       inside[axis] = static_cast<long>(unitMax[axis] * kCellUnit);

@@ -1,7 +1,10 @@
 // The crystal's descriptions of itself: the text listing with its table of
 // minimal distances, and the CIF text.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "crystal/Crystal.h"
@@ -17,10 +20,12 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 float Degrees(float radians) { return static_cast<float>(radians * kDegreesPerRadian); }
 
-// The six stored cell values, lengths in Å and angles in degrees.
-void CellValues(const CrystVector<float>& cellDim, float cell[6]) {
-  for (int i = 0; i < 3; ++i) cell[i] = cellDim(i);
-  for (int i = 3; i < 6; ++i) cell[i] = Degrees(cellDim(i));
+// The cell the crystal computes with (the stored values with the constraints
+// of its space group), lengths in Å and angles in degrees. A cell stored
+// without b or gamma in a hexagonal group is listed as it is used.
+void CellValues(const Crystal& crystal, float cell[6]) {
+  for (int i = 0; i < 3; ++i) cell[i] = crystal.LatticePar(i);
+  for (int i = 3; i < 6; ++i) cell[i] = Degrees(crystal.LatticePar(i));
 }
 
 // Calls visit(scatterer, k, i) for component k of every scatterer, in registry
@@ -43,26 +48,74 @@ bool IsCifReservedWord(const std::string& lower) {
   return false;
 }
 
+// CIF 1.1 is ASCII. A name in another alphabet ("α-quartz") is kept in UTF-8
+// inside quotes, which CIF 2.0 readers and the common CIF 1.1 parsers read;
+// a byte that starts no valid UTF-8 character (a broken sequence, text in an
+// older 8-bit encoding) becomes '_', and a control character (a line end in a
+// name) a blank, so that every value stays on its line.
+
+// The length of the UTF-8 character of two to four bytes at text[i], or 0 when
+// none starts there (overlong forms and surrogates are not characters).
+std::size_t Utf8CharacterLength(const std::string& text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  const unsigned char second = byte(i + 1);
+  const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (second < low || second > high) return 0;
+  for (std::size_t k = i + 2; k < i + length; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+// The text with blanks for control characters and '_' for bytes of no UTF-8
+// character; `nonAscii`, when given, replaces every whole non-ASCII character.
+std::string CifPrintable(const std::string& text, const char* nonAscii = nullptr) {
+  std::string printable;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      printable += c < ' ' || c == 0x7f ? ' ' : static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const std::size_t length = Utf8CharacterLength(text, i);
+    if (length == 0 || nonAscii != nullptr) {
+      printable += nonAscii != nullptr ? nonAscii : "_";
+      i += std::max<std::size_t>(length, 1);
+    } else {
+      printable += text.substr(i, length);
+      i += length;
+    }
+  }
+  return printable;
+}
+
 // A CIF value as written: left bare when CIF allows it, else quoted with a
 // quote character that the text does not hold followed by a blank. A text that
-// no quotes can hold goes on one line of its own, as a text field.
+// no quotes can hold goes on one line of its own, as a text field. An empty
+// text is the empty quoted value.
 std::string CifValue(const std::string& text) {
+  const std::string value = CifPrintable(text);
+  if (value.empty()) return "''";
   std::string lower;
-  bool needsQuotes = text.empty() || text == "." || text == "?";
-  for (char c : text) {
-    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (static_cast<unsigned char>(c) <= ' ' || c == '\'' || c == '"' || c == '#' || c == '\x7f') needsQuotes = true;
+  bool needsQuotes = value == "." || value == "?";
+  for (char c : value) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    lower += static_cast<char>(std::tolower(code));
+    if (code <= ' ' || code >= 0x7f || c == '\'' || c == '"' || c == '#') needsQuotes = true;
   }
-  const char first = text.empty() ? ' ' : text[0];
+  const char first = value[0];
   if (first == '_' || first == '$' || first == '[' || first == ']' || first == ';') needsQuotes = true;
   if (IsCifReservedWord(lower)) needsQuotes = true;
-  if (!needsQuotes) return text;
-  std::string printable;
-  for (char c : text) printable += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+  if (!needsQuotes) return value;
   for (char quote : {'\'', '"'})
-    if (printable.find(std::string(1, quote) + ' ') == std::string::npos && printable.back() != quote)
-      return quote + printable + quote;
-  return "\n;" + printable + "\n;\n";
+    if (value.find(std::string(1, quote) + ' ') == std::string::npos && value.back() != quote)
+      return quote + value + quote;
+  return "\n;" + value + "\n;\n";
 }
 
 // A value padded to `width`, and always followed by a blank.
@@ -72,12 +125,21 @@ std::string CifColumn(const std::string& text, std::size_t width) {
   return value + ' ';
 }
 
-// A data block name: CIF allows no blank nor control character in it.
+// A data block name: ASCII without blank nor control character; those, and
+// every character that is not ASCII, become '_'.
 std::string CifDataBlockName(const std::string& name) {
-  std::string cleaned;
-  for (char c : name) cleaned += (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') ? '_' : c;
+  std::string cleaned = CifPrintable(name, "_");
+  for (char& c : cleaned)
+    if (c == ' ') c = '_';
   if (cleaned.empty()) cleaned = "crystal";
   return cleaned.substr(0, 70);
+}
+
+// A name written into a comment, cut or padded to `width` bytes: on its line.
+std::string CifCommentText(const std::string& name, unsigned int width) {
+  std::ostringstream formatted;
+  formatted << FormatString(name, width);
+  return CifPrintable(formatted.str());
 }
 
 std::string WithoutUnderscores(std::string symbol) {
@@ -90,7 +152,7 @@ std::string WithoutUnderscores(std::string symbol) {
 
 void Crystal::WriteText(std::ostream& os) const {
   float cell[6];
-  CellValues(mCellDim, cell);
+  CellValues(*this, cell);
   os << "crystal : " << GetName() << "(" << mSpaceGroup.GetName() << ")" << std::endl;
   os << "    Cell dimensions : ";
   for (int i = 0; i < 6; ++i) os << FormatFloat(cell[i], 8, 5) << (i < 5 ? "  " : "");
@@ -159,48 +221,56 @@ void Crystal::PrintMinimalDistances(float minDistance, std::ostream& os) const {
 // (a name such as "Change me" would otherwise split into two values), and every
 // value is followed by a blank, so that a long name never runs into the next
 // number. Dummy atoms mark places without scattering and are not atom sites.
+// A loop needs at least one row: a crystal without powers or without atoms
+// writes no loop for them.
 void Crystal::WriteCIF(std::ostream& os) const {
   os << "data_" << CifDataBlockName(GetName()) << std::endl << std::endl;
   os << "_computing_structure_solution     'Sarvel'" << std::endl << std::endl;
-  os << "loop_" << std::endl
-     << "    _atom_type_symbol" << std::endl
-     << "    _atom_type_description" << std::endl
-     << "    _atom_type_scat_source" << std::endl;
-  for (long p = 0; p < mScatteringPowerRegistry.GetNb(); ++p) {
-    const ScatteringPower& power = mScatteringPowerRegistry.GetObj(p);
-    os << "    " << CifValue(power.GetName()) << " " << CifValue(power.GetSymbol()) << " "
-       << "'International Tables for Crystallography (Vol. IV)'" << std::endl;
+  if (mScatteringPowerRegistry.GetNb() > 0) {
+    os << "loop_" << std::endl
+       << "    _atom_type_symbol" << std::endl
+       << "    _atom_type_description" << std::endl
+       << "    _atom_type_scat_source" << std::endl;
+    for (long p = 0; p < mScatteringPowerRegistry.GetNb(); ++p) {
+      const ScatteringPower& power = mScatteringPowerRegistry.GetObj(p);
+      os << "    " << CifValue(power.GetName()) << " " << CifValue(power.GetSymbol()) << " "
+         << "'International Tables for Crystallography (Vol. IV)'" << std::endl;
+    }
+    os << std::endl;
   }
-  os << std::endl;
   const SpaceGroupNameRecord& names = mSpaceGroup.GetNameRecord();
   os << "_symmetry_space_group_name_H-M    '" << WithoutUnderscores(names.hermannMauguin) << "'" << std::endl;
   os << "_symmetry_space_group_name_Hall   '" << names.hall << "'" << std::endl << std::endl;
   float cell[6];
-  CellValues(mCellDim, cell);
+  CellValues(*this, cell);
   const char* cellNames[6] = {"_cell_length_a ",    "_cell_length_b ",   "_cell_length_c ",
                               "_cell_angle_alpha ", "_cell_angle_beta ", "_cell_angle_gamma "};
   for (int i = 0; i < 6; ++i) os << cellNames[i] << FormatFloat(cell[i], 8, 5) << std::endl;
   os << std::endl;
 
   const ScatteringComponentList& list = GetScatteringComponentList();
-  os << "loop_" << std::endl
-     << "    _atom_site_label" << std::endl
-     << "    _atom_site_fract_x" << std::endl
-     << "    _atom_site_fract_y" << std::endl
-     << "    _atom_site_fract_z" << std::endl
-     << "    _atom_site_U_iso_or_equiv" << std::endl
-     << "    _atom_site_thermal_displace_type" << std::endl
-     << "    _atom_site_occupancy" << std::endl
-     << "    _atom_site_type_symbol" << std::endl;
-  const float uPerB = static_cast<float>(0.125 * (1 / M_PI) * (1 / M_PI));
-  ForEachComponent(*this, [&](const Scatterer& scatterer, const ScatteringComponent& component, int k, long) {
-    if (component.mpScattPow == nullptr) return;
-    os << "    " << CifColumn(scatterer.GetComponentName(k), 16) << FormatFloat(component.mX, 7, 4)
-       << FormatFloat(component.mY, 7, 4) << FormatFloat(component.mZ, 7, 4)
-       << FormatFloat(component.mpScattPow->GetBiso() * uPerB, 10, 4) << "Uiso "
-       << FormatFloat(component.mOccupancy, 6, 4) << CifValue(component.mpScattPow->GetName()) << std::endl;
-  });
-  os << std::endl;
+  bool hasAtomSite = false;
+  for (long i = 0; i < list.GetNbComponent(); ++i) hasAtomSite = hasAtomSite || list(i).mpScattPow != nullptr;
+  if (hasAtomSite) {
+    os << "loop_" << std::endl
+       << "    _atom_site_label" << std::endl
+       << "    _atom_site_fract_x" << std::endl
+       << "    _atom_site_fract_y" << std::endl
+       << "    _atom_site_fract_z" << std::endl
+       << "    _atom_site_U_iso_or_equiv" << std::endl
+       << "    _atom_site_thermal_displace_type" << std::endl
+       << "    _atom_site_occupancy" << std::endl
+       << "    _atom_site_type_symbol" << std::endl;
+    const float uPerB = static_cast<float>(0.125 * (1 / M_PI) * (1 / M_PI));
+    ForEachComponent(*this, [&](const Scatterer& scatterer, const ScatteringComponent& component, int k, long) {
+      if (component.mpScattPow == nullptr) return;
+      os << "    " << CifColumn(scatterer.GetComponentName(k), 16) << FormatFloat(component.mX, 7, 4)
+         << FormatFloat(component.mY, 7, 4) << FormatFloat(component.mZ, 7, 4)
+         << FormatFloat(component.mpScattPow->GetBiso() * uPerB, 10, 4) << "Uiso "
+         << FormatFloat(component.mOccupancy, 6, 4) << CifValue(component.mpScattPow->GetName()) << std::endl;
+    });
+    os << std::endl;
+  }
   if (mUseDynPopCorr.GetChoice() != 1) return;
   // Comments, not a text field: a value after the loop would be read as one
   // more (incomplete) row of it.
@@ -209,8 +279,8 @@ void Crystal::WriteCIF(std::ostream& os) const {
      << "#   which means either that the atom is on a special position," << std::endl
      << "#   or that it is overlapping with another identical atom." << std::endl;
   ForEachComponent(*this, [&](const Scatterer& scatterer, const ScatteringComponent&, int k, long i) {
-    os << "#    " << FormatString(scatterer.GetComponentName(k), 16) << " : " << FormatFloat(list(i).mDynPopCorr, 6, 4)
-       << std::endl;
+    os << "#    " << CifCommentText(scatterer.GetComponentName(k), 16) << " : "
+       << FormatFloat(list(i).mDynPopCorr, 6, 4) << std::endl;
   });
   os << std::endl;
 }

@@ -17,7 +17,7 @@ namespace Quillmar {
 
 namespace {
 
-constexpr float kHalfPi = 1.5707963f;
+constexpr float kHalfPi = 1.5707964f;  // the float nearest pi/2
 const char* const kCellParNames[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
 
 // The first power, in registry order, of a dynamical-occupancy index.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <locale>
 #include <ostream>
 #include <sstream>
@@ -142,6 +143,38 @@ std::string FillRecord(const RecordFields& fields, const long recordNumber, Fens
   return std::string();
 }
 
+std::string NumberText(const double value) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << value;
+  return text.str();
+}
+
+// The molecule keeps a length as a float, and an angle as a float in radians
+// that it shows and saves in degrees: a value none of whose float forms is
+// infinite, or the molecule's coordinates and its saved document are lost.
+constexpr float kShownDegreesPerRadian = 57.29578f;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+bool FitsFloat(const double value) { return std::abs(value) <= std::numeric_limits<float>::max(); }
+
+bool FitsAngle(const double degrees) {
+  const double radians = degrees * kRadiansPerDegree;
+  return FitsFloat(degrees) && FitsFloat(radians) &&
+         std::isfinite(static_cast<float>(radians) * kShownDegreesPerRadian);
+}
+
+// What makes the record's lengths and angles unusable, or "".
+std::string CheckValueRanges(const FenskeHallRecord& record, const long recordNumber) {
+  const auto tooLarge = [](const char* what, const double value) {
+    return std::string("the ") + what + " " + NumberText(value) + " is too large for a float";
+  };
+  if (recordNumber >= 2 && !FitsFloat(record.bondLength)) return tooLarge("bond length", record.bondLength);
+  if (recordNumber >= 3 && !FitsAngle(record.bondAngle)) return tooLarge("bond angle", record.bondAngle);
+  if (recordNumber >= 4 && !FitsAngle(record.dihedralAngle)) return tooLarge("dihedral angle", record.dihedralAngle);
+  return std::string();
+}
+
 std::string CheckReference(const long atom, const long recordNumber, const int field) {
   if (atom >= 1 && atom < recordNumber) return std::string();
   return FieldName(recordNumber, field) + " " + std::to_string(atom) + " is not one of the atoms before it (1 to " +
@@ -152,12 +185,8 @@ std::string CheckReference(const long atom, const long recordNumber, const int f
 std::string CheckRecord(const FenskeHallRecord& record, const long recordNumber) {
   if (recordNumber < 2) return std::string();
   if (std::string fault = CheckReference(record.bondAtom, recordNumber, 1); !fault.empty()) return fault;
-  if (!(record.bondLength > 0)) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << "the bond length " << record.bondLength << " is not above 0";
-    return text.str();
-  }
+  if (!(record.bondLength > 0)) return "the bond length " + NumberText(record.bondLength) + " is not above 0";
+  if (std::string fault = CheckValueRanges(record, recordNumber); !fault.empty()) return fault;
   if (recordNumber < 3) return std::string();
   if (std::string fault = CheckReference(record.angleAtom, recordNumber, 3); !fault.empty()) return fault;
   if (record.angleAtom == record.bondAtom)

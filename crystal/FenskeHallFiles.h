@@ -38,9 +38,11 @@ struct FenskeHallZMatrix {
 };
 
 // Reads the whole text and returns it only when every record is complete and
-// numeric, N >= 1, every length is above 0 and every reference of record k lies
-// in 1..k-1 (a record's angle atom differing from its bond and dihedral atoms,
-// as the construction of the coordinates needs); otherwise raises QuillmarException
+// numeric, N >= 1, every length is above 0, every length and angle fits the
+// float a molecule keeps it in (an angle in radians, and again in degrees), and
+// every reference of record k lies in 1..k-1 (a record's angle atom differing
+// from its bond and dihedral atoms, as the construction of the coordinates
+// needs); otherwise raises QuillmarException
 // naming sourceName, the line and the record. Nothing is read past the N records
 // but blank lines.
 FenskeHallZMatrix ReadFenskeHallZMatrix(std::istream& in, const std::string& sourceName);

@@ -97,6 +97,10 @@ class DiffractionDataSingleCrystal : public ScatteringData {
 
  private:
   struct Records;
+  // What is wrong with the indices h, k, l of a reflection read from a file or
+  // a document ("(h k l) are not whole numbers", "... not within -1000 to
+  // 1000"), or "".
+  static std::string MillerIndexFault(const double* hkl);
   struct AgreementTerms {
     const float* calc;
     const float* obs;

@@ -23,6 +23,15 @@ const char* const kColumnNames[] = {"h", "k", "l", "Iobs", "sigma"};
 
 }  // namespace
 
+std::string DiffractionDataSingleCrystal::MillerIndexFault(const double* hkl) {
+  const bool whole = std::all_of(hkl, hkl + 3, [](double v) { return std::floor(v) == v; });
+  const bool sane = std::all_of(hkl, hkl + 3, [](double v) { return std::fabs(v) <= kMaxIndex; });
+  if (whole && sane) return std::string();
+  const std::string bound = std::to_string(kMaxIndex);
+  return "(" + ShortNumber(hkl[0]) + " " + ShortNumber(hkl[1]) + " " + ShortNumber(hkl[2]) + ") are not " +
+         (whole ? "within -" + bound + " to " + bound : std::string("whole numbers"));
+}
+
 // The records of a reflection file, read and checked before anything of the
 // data set changes.
 struct DiffractionDataSingleCrystal::Records {
@@ -32,14 +41,8 @@ struct DiffractionDataSingleCrystal::Records {
   // Adds the record of nbColumn values, or returns false for the 0 0 0 end mark
   // of SHELX files. h, k, l must be whole numbers of a sane size.
   bool Add(const double* values, const std::size_t nbColumn, const NumberFileScanner& scanner) {
-    const bool whole = std::all_of(values, values + 3, [](double v) { return std::floor(v) == v; });
-    const bool sane = std::all_of(values, values + 3, [](double v) { return std::fabs(v) <= kMaxIndex; });
-    const std::string bound = std::to_string(kMaxIndex);
-    if (!whole || !sane) {
-      const std::string hkl = ShortNumber(values[0]) + " " + ShortNumber(values[1]) + " " + ShortNumber(values[2]);
-      scanner.Fail("h, k, l of record " + std::to_string(h.size() + 1) + " (" + hkl + ") are not " +
-                   (whole ? "within -" + bound + " to " + bound : std::string("whole numbers")));
-    }
+    if (const std::string fault = MillerIndexFault(values); !fault.empty())
+      scanner.Fail("h, k, l of record " + std::to_string(h.size() + 1) + " " + fault);
     if (values[0] == 0 && values[1] == 0 && values[2] == 0) return false;
     h.push_back(static_cast<long>(values[0]));
     k.push_back(static_cast<long>(values[1]));

@@ -66,6 +66,9 @@ void DiffractionDataSingleCrystal::XMLInput(std::istream& is, const XMLCrystTag&
     } else if (tagName == "HKLIobsSigmaWeightList") {
       rows.clear();
       reader.ReadNumberList(tag, 6, rows);
+      for (std::size_t row = 0; 6 * row < rows.size(); ++row)
+        if (const std::string fault = MillerIndexFault(&rows[6 * row]); !fault.empty())
+          reader.Fail("h, k, l of row " + std::to_string(row + 1) + " of <HKLIobsSigmaWeightList> " + fault);
       hasList = true;
     }
   }

@@ -111,8 +111,7 @@ void PowderPattern::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
       reader.Fail("<PowderPatternComponent> names no unattached component of this pattern: \"" + componentName + "\"");
     if (GetNbPowderPatternComponent() + static_cast<long>(references.size()) >= kMaxNbComponent)
       reader.Fail("a pattern holds at most " + std::to_string(kMaxNbComponent) + " components");
-    const std::string* scale = FindXMLAttribute(tag, "Scale");
-    components[found].scale = scale != nullptr ? XMLAttributeToFloat(*scale) : 1;
+    components[found].scale = reader.AttributeNumber(tag, "Scale", 1);
     components[found].isReferenced = true;
     references.push_back(found);
   };
@@ -140,11 +139,9 @@ void PowderPattern::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
       reader.ReadNumbers(tag, bounds, 2);
       excludedRegions.emplace_back(bounds[0] * kDegToRad, bounds[1] * kDegToRad);
     } else if (tagName == "IobsSigmaWeightList") {
-      const std::string* min = FindXMLAttribute(tag, "TThetaMin");
-      const std::string* step = FindXMLAttribute(tag, "TThetaStep");
-      observed.twoThetaMin = min != nullptr ? XMLAttributeToFloat(*min) : 0;
-      observed.hasStep = step != nullptr;
-      observed.step = step != nullptr ? XMLAttributeToFloat(*step) : 0;
+      observed.twoThetaMin = reader.AttributeNumber(tag, "TThetaMin", 0);
+      observed.hasStep = FindXMLAttribute(tag, "TThetaStep") != nullptr;
+      observed.step = reader.AttributeNumber(tag, "TThetaStep", 0);
       observed.rows.clear();
       reader.ReadNumberList(tag, 3, observed.rows);
       observed.hasList = true;

@@ -62,8 +62,9 @@ void Radiation::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   XMLElementReader reader(is, "Radiation::XMLInput()", openingTag);
   const std::string* tube = FindXMLAttribute(openingTag, "XRayTube");
   if (tube != nullptr && !IsKnownTubeOrLine(*tube)) reader.Fail("unknown X-ray tube or line \"" + *tube + "\"");
-  const std::string* ratio = FindXMLAttribute(openingTag, "XRayTubeAlpha2Alpha1Ratio");
+  const float ratio = reader.AttributeNumber(openingTag, "XRayTubeAlpha2Alpha1Ratio", 0.5f);
   const std::string* delta = FindXMLAttribute(openingTag, "XRayTubeDeltaLambda");
+  const float deltaLambda = reader.AttributeNumber(openingTag, "XRayTubeDeltaLambda", 0);
 
   XMLOptionReadings options;
   options.Expect(mRadiationType);
@@ -85,8 +86,8 @@ void Radiation::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
     }
   }
 
-  if (tube != nullptr) SetWavelength(*tube, ratio != nullptr ? XMLAttributeToFloat(*ratio) : 0.5f);
-  if (delta != nullptr) GetXRayTubeDeltaLambda() = XMLAttributeToFloat(*delta);
+  if (tube != nullptr) SetWavelength(*tube, ratio);
+  if (delta != nullptr) GetXRayTubeDeltaLambda() = deltaLambda;
   options.Apply();
   if (hasRate) mLinearPolarRate = rate;
   pars.Apply(*this);

@@ -133,8 +133,7 @@ void MonteCarloObj::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
       if (id == nullptr)
         reader.Fail("a <CostFunction> on \"" + object.GetName() + "\" has no FunctionId");
       // Without a weight the function counts fully, as one added from the window does.
-      const std::string* weight = FindXMLAttribute(tag, "Weight");
-      costFunctions.push_back({&object, XMLAttributeToLong(*id), weight != nullptr ? XMLAttributeToFloat(*weight) : 1});
+      costFunctions.push_back({&object, XMLAttributeToLong(*id), reader.AttributeNumber(tag, "Weight", 1)});
     }
   }
 

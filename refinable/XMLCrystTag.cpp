@@ -1,8 +1,10 @@
 #include "refinable/XMLCrystTag.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <istream>
+#include <limits>
 #include <ostream>
 
 namespace Quillmar {
@@ -149,13 +151,30 @@ std::istream& operator>>(std::istream& is, XMLCrystTag& tag) {
 
 long XMLAttributeToLong(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
-float XMLAttributeToFloat(const std::string& text) {
+namespace {
+
+// The leading numeric part of the text, as from_chars reads it.
+template <class Number>
+std::from_chars_result ParseLeadingNumber(const std::string& text, Number& value) {
   std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return 0;
+  if (start == std::string::npos) return {text.data() + text.size(), std::errc::invalid_argument};
   if (text[start] == '+') ++start;
+  return std::from_chars(text.data() + start, text.data() + text.size(), value);
+}
+
+}  // namespace
+
+float XMLAttributeToFloat(const std::string& text) {
   float value = 0;
-  const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
-  return result.ec == std::errc() ? value : 0;
+  return ParseLeadingNumber(text, value).ec == std::errc() ? value : 0;
+}
+
+bool XMLAttributeFitsFloat(const std::string& text) {
+  double value = 0;
+  const std::errc error = ParseLeadingNumber(text, value).ec;
+  if (error == std::errc::invalid_argument) return true;  // no number: 0
+  // Beyond the double range (either way) is beyond the float range too.
+  return error == std::errc() && std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
 }
 
 std::string XMLEscapeAttribute(const std::string& value) {

@@ -45,6 +45,10 @@ class XMLCrystTag {
 // the leading numeric part counts and a text without one gives 0.
 long XMLAttributeToLong(const std::string& text);
 float XMLAttributeToFloat(const std::string& text);
+// False when the leading numeric part is a number that no float holds: "nan",
+// an infinity, or a number beyond the float range (a document that held one
+// could not be saved and read again).
+bool XMLAttributeFitsFloat(const std::string& text);
 
 // The five characters that cannot stand in an attribute value, written as
 // &amp; &lt; &gt; &quot; and read back.

@@ -1,6 +1,8 @@
 #include "refinable/XMLReading.h"
 
+#include <cmath>
 #include <istream>
+#include <limits>
 #include <locale>
 #include <ostream>
 #include <vector>
@@ -139,6 +141,14 @@ void XMLElementReader::ReadNumbers(const XMLCrystTag& tag, float* values, int co
     Fail("<" + tag.GetName() + "> is not closed after its numbers");
 }
 
+float XMLElementReader::AttributeNumber(const XMLCrystTag& tag, const std::string& attribute, float fallback) const {
+  const std::string* text = FindXMLAttribute(tag, attribute);
+  if (text == nullptr) return fallback;
+  if (!XMLAttributeFitsFloat(*text))
+    Fail("the " + attribute + " of <" + tag.GetName() + "> is \"" + *text + "\", not a finite number");
+  return XMLAttributeToFloat(*text);
+}
+
 float XMLElementReader::ReadNumber(const XMLCrystTag& tag) {
   float value;
   ReadNumbers(tag, &value, 1);
@@ -154,9 +164,11 @@ void XMLElementReader::ReadNumberList(const XMLCrystTag& listTag, int columns, s
     if (!mStream || mStream.peek() == std::char_traits<char>::eof()) Fail("the input ended inside " + listName);
     for (int column = 0; column < columns; ++column) {
       double value;
-      if (!(mStream >> value))
-        Fail("row " + std::to_string(values.size() / columns + 1) + " of " + listName + " does not hold " +
-             std::to_string(columns) + " numbers");
+      const std::string row = "row " + std::to_string(values.size() / columns + 1) + " of " + listName;
+      if (!(mStream >> value)) Fail(row + " does not hold " + std::to_string(columns) + " numbers");
+      // Every list is kept in floats.
+      if (std::abs(value) > std::numeric_limits<float>::max())
+        Fail(row + " holds " + XMLDoubleText(value) + ", beyond the range of a float");
       values.push_back(value);
     }
   }
@@ -199,6 +211,12 @@ bool XMLParReadings::Read(XMLElementReader& reader, const XMLCrystTag& tag) {
     // Checked first so that the fault is reported with the element and line.
     if (!(reader.Stream() >> probe)) reader.Fail("the value of <Par Name=\"" + name + "\"> is not a number");
     reader.Stream().seekg(start);
+    for (unsigned int i = 0; i < tag.GetNbAttribute(); ++i) {
+      const std::string& attribute = tag.GetAttributeName(i);
+      if ((attribute == "Min" || attribute == "Max") && !XMLAttributeFitsFloat(tag.GetAttributeValue(i)))
+        reader.Fail("the " + attribute + " of <Par Name=\"" + name + "\"> is \"" + tag.GetAttributeValue(i) +
+                    "\", not a finite number");
+    }
     reading->copy.XMLInput(reader.Stream(), tag);
     if (!reader.Stream()) reader.Fail("the input ended inside <Par Name=\"" + name + "\">");
     reading->wasRead = true;

@@ -115,9 +115,13 @@ class XMLElementReader {
   // Reads `count` numbers of a text element and its end tag.
   void ReadNumbers(const XMLCrystTag& tag, float* values, int count);
   float ReadNumber(const XMLCrystTag& tag);
+  // The number of a tag's attribute, `fallback` when the tag has none; a
+  // text that no float holds (nan, inf, beyond the float range) is an error.
+  float AttributeNumber(const XMLCrystTag& tag, const std::string& attribute, float fallback) const;
   // Reads the rows of a number list up to and including its end tag: `columns`
-  // numbers a row, appended to `values` (grown geometrically). A row cut short
-  // or holding something else than numbers is an error.
+  // numbers a row, appended to `values` (grown geometrically). A row cut short,
+  // holding something else than numbers or a number beyond the float range is
+  // an error.
   void ReadNumberList(const XMLCrystTag& listTag, int columns, std::vector<double>& values);
   [[noreturn]] void Fail(const std::string& what) const;
 

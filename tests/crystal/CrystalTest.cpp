@@ -293,6 +293,25 @@ TEST_F(BumpFixture, ALargeMinimalDistanceSeesNeighboursBeyondTheDefaultMargin) {
   EXPECT_GT(group->BumpMergeCost(), 1.0f);
 }
 
+// The table works modulo the cell: a coordinate of 1e30 is at the origin of
+// its axis, and one that is not a number is put there too rather than cast to
+// an integer it has no value in.
+TEST_F(BumpFixture, CoordinatesFarOutsideTheCellOrNotANumberStandAtTheOrigin) {
+  crystal->SetDynamicalOccupancyCorrection(0);
+  crystal->SetBumpDistance(*oxygen, *iron, 2.0f);
+  crystal->AddScatterer(new PointScatterer("A", oxygen, 0.1f, 0.5f, 0.5f));
+  auto* far = new PointScatterer("B", iron, 0.5f, 0.5f, 0.5f);
+  crystal->AddScatterer(far);
+  EXPECT_NEAR(crystal->BumpMergeCost(), 0.0f, 1e-6);  // 4 Å apart
+  far->GetPar(0).SetValue(1e30f);  // at x = 0: 1 Å from A
+  EXPECT_NEAR(crystal->BumpMergeCost(), 0.5f, 1e-4);  // two pairs at half the distance, over 4
+  // Not a number: B's copies (whose y and z are then not numbers either) are
+  // at the origin, its own position at x = 0; a cost still, and a number.
+  far->GetPar(0).SetValue(std::nanf(""));
+  const float cost = crystal->BumpMergeCost();
+  EXPECT_TRUE(cost >= 0 && cost <= 0.5f) << cost;
+}
+
 TEST_F(BumpFixture, EmptyCrystalAndLargeIndicesCostNothing) {
   crystal->SetBumpDistance(*oxygen, *iron, 2.0f);
   EXPECT_EQ(crystal->BumpMergeCost(), 0.0f);

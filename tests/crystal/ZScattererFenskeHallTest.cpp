@@ -198,6 +198,9 @@ TEST(ZScattererFenskeHall, BadFileOrUnknownSymbolLeavesMoleculeAndCrystalAsTheyW
             "ZScatterer::ImportFenskeHallZMatrix() : Error reading file odd.fh, line 4: record 3: \"Qq\" names no "
             "scattering power of crystal " +
                 model.crystal->GetName() + " and no element");
+  EXPECT_EQ(FailureMessage([&] { Import(molecule, "3\nC 1\nN 1 1.5\nH 2 1.0 1 1.4e41\n", "huge.fh"); }),
+            "ZScatterer::ImportFenskeHallZMatrix() : Error reading file huge.fh, line 4: record 3: the bond angle "
+            "1.4e+41 is too large for a float");
   EXPECT_EQ(molecule.GetNbZAtom(), 2);
   EXPECT_EQ(molecule.GetNbPar(), nbPar);
   EXPECT_EQ(Exported(molecule), exported);

@@ -8,7 +8,8 @@ import gemmi
 
 
 def main(cif_path, expected_path):
-    with open(expected_path) as f:
+    sys.stdout.reconfigure(errors="backslashreplace")
+    with open(expected_path, encoding="utf-8") as f:
         expected = json.load(f)
     problems = []
     block = gemmi.cif.read(cif_path).sole_block()

@@ -123,6 +123,10 @@ TEST(RadiationXMLTest, NeutronsAndFaultySpectraAndTubes) {
       {Replaced(text, "Choice=\"0\" ChoiceName=\"Monochromatic\"", "Choice=\"2\""), "\"Spectrum\" Choice=\"2\""},
       {Replaced(text, "<Radiation>", "<Radiation XRayTube=\"Zz\">"), "unknown X-ray tube"},
       {Replaced(text, "0</LinearPolarRate>", "x</LinearPolarRate>"), "<LinearPolarRate>"},
+      {Replaced(text, "<Radiation>", "<Radiation XRayTube=\"Cu\" XRayTubeAlpha2Alpha1Ratio=\"nan\">"),
+       "the XRayTubeAlpha2Alpha1Ratio of <Radiation> is \"nan\", not a finite number"},
+      {Replaced(text, "<Radiation>", "<Radiation XRayTube=\"Cu\" XRayTubeDeltaLambda=\"-inf\">"),
+       "the XRayTubeDeltaLambda of <Radiation> is \"-inf\""},
   };
   for (const auto& fault : faults) {
     Radiation target;
@@ -212,6 +216,20 @@ TEST_F(DiffractionXMLTest, FaultySingleCrystalElementsAreRefused) {
        element, "Twins"},
       {"unknown tube", Replaced(good, "<Radiation>", "<Radiation XRayTube=\"Qq\">"), "unknown X-ray tube",
        "<Radiation>", "Qq"},
+      // Indices as the reflection files must have them; a document never holds others.
+      {"index far out of range",
+       Replaced(good, "<HKLIobsSigmaWeightList>\n    ", "<HKLIobsSigmaWeightList>\n    1e20 0 0 1 1 1\n    "),
+       "h, k, l of row 1 of <HKLIobsSigmaWeightList> (1e+20 0 0) are not within -1000 to 1000", element,
+       "</HKLIobsSigmaWeightList>"},
+      {"index not whole",
+       Replaced(good, "<HKLIobsSigmaWeightList>\n    ", "<HKLIobsSigmaWeightList>\n    1 2.5 0 1 1 1\n    "),
+       "h, k, l of row 1 of <HKLIobsSigmaWeightList> (1 2.5 0) are not whole numbers", element,
+       "</HKLIobsSigmaWeightList>"},
+      {"intensity beyond a float",
+       Replaced(good, "<HKLIobsSigmaWeightList>\n    ", "<HKLIobsSigmaWeightList>\n    1 0 0 1e39 1 1\n    "),
+       "row 1 of <HKLIobsSigmaWeightList> holds 1e+39, beyond the range of a float", element, "1e39"},
+      {"limit not a number", Replaced(good, "Name=\"globalBiso\"", "Max=\"nan\" Name=\"globalBiso\""),
+       "the Max of <Par Name=\"globalBiso\"> is \"nan\", not a finite number", element, "Max=\"nan\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -393,6 +411,18 @@ TEST_F(DiffractionXMLTest, FaultyPatternElementsAreRefusedAndLeaveNoComponentBeh
        "<PowderPattern Name=\"pattern <A>\">", "Name=\"phase 2\"/>"},
       {"profile out of range", Replaced(good, "Name=\"Profile Type\" Choice=\"", "Name=\"Profile Type\" Choice=\"9"),
        "Profile Type", "<PowderPatternCrystal Name=\"phase\">", "Name=\"Profile Type\""},
+      {"infinite step", Replaced(good, "TThetaStep=\"0.25\"", "TThetaStep=\"inf\""),
+       "the TThetaStep of <IobsSigmaWeightList> is \"inf\", not a finite number",
+       "<PowderPattern Name=\"pattern <A>\">", "TThetaStep=\"inf\""},
+      {"scale not a number", Replaced(good, "<PowderPatternComponent Scale=\"", "<PowderPatternComponent Scale=\"nan\" Was=\""),
+       "the Scale of <PowderPatternComponent> is \"nan\"", "<PowderPattern Name=\"pattern <A>\">", "Scale=\"nan\""},
+      {"limit beyond a float", Replaced(good, "Name=\"2ThetaZero\"", "Min=\"-1e39\" Name=\"2ThetaZero\""),
+       "the Min of <Par Name=\"2ThetaZero\"> is \"-1e39\", not a finite number",
+       "<PowderPattern Name=\"pattern <A>\">", "-1e39"},
+      {"background point beyond a float",
+       Replaced(good, "<TThetaIntensityList>\n      ", "<TThetaIntensityList>\n      1e39 "),
+       "row 1 of <TThetaIntensityList> holds 1e+39, beyond the range of a float",
+       "<PowderPatternBackground Name=\"background\">", "1e39"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);

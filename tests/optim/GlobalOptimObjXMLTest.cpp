@@ -111,6 +111,8 @@ TEST_F(GlobalOptimObjXMLTest, AFaultyElementRaisesTheErrorAndChangesNothing) {
       head + "  <RefinedObject ObjectType=\"Crystal\" ObjectName=\"sample A\"/>\n</GlobalOptimObj>\n",
       head + "  <CostFunction ObjectType=\"TestObject\" ObjectName=\"sample A\" FunctionId=\"3\"/>\n</GlobalOptimObj>\n",
       head + "  <CostFunction ObjectType=\"TestObject\" ObjectName=\"sample A\" Weight=\"1\"/>\n</GlobalOptimObj>\n",
+      head + "  <CostFunction ObjectType=\"TestObject\" ObjectName=\"sample A\" FunctionId=\"0\" Weight=\"inf\"/>\n"
+             "</GlobalOptimObj>\n",
       head + "  <Option Name=\"Temperature Schedule\" Choice=\"9\"/>\n</GlobalOptimObj>\n",
       head + twentyOne + "</GlobalOptimObj>\n",
   };

@@ -169,6 +169,42 @@ TEST_F(ParXML, AValueThatIsNotANumberIsRefused) {
   EXPECT_EQ(value, 0.25f);
 }
 
+// A limit or a value that no float holds could not be saved and read again,
+// and a limit that is not a number lets every later value through.
+TEST_F(ParXML, LimitsAndValuesThatNoFloatHoldsAreRefused) {
+  const struct {
+    const char* element;
+    const char* expected;
+  } cases[] = {
+      {"<Par Limited=\"1\" Max=\"nan\" Name=\"x\">0.5</Par>", "the Max of <Par Name=\"x\"> is \"nan\", not a finite"},
+      {"<Par Limited=\"1\" Min=\"-inf\" Name=\"x\">0.5</Par>", "the Min of <Par Name=\"x\"> is \"-inf\""},
+      {"<Par Max=\"Infinity\" Name=\"x\">0.5</Par>", "the Max of <Par Name=\"x\"> is \"Infinity\""},
+      {"<Par Min=\"-1e39\" Name=\"x\">0.5</Par>", "the Min of <Par Name=\"x\"> is \"-1e39\""},
+      {"<Par Refined=\"0\" Max=\"1e400\" Name=\"x\">0.5</Par>", "the Max of <Par Name=\"x\"> is \"1e400\""},
+      {"<Par Name=\"x\">nan</Par>", "<Par Name=\"x\"> is not a number"},
+      {"<Par Name=\"x\">-inf</Par>", "<Par Name=\"x\"> is not a number"},
+      {"<Par Name=\"x\">1e39</Par>", "<Par Name=\"x\"> is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    std::istringstream is(std::string("\n") + c.element);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(par.XMLInput(is, XMLCrystTag(is)), QuillmarException);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(c.expected), std::string::npos) << printed;
+    EXPECT_NE(printed.find("at line 2"), std::string::npos) << printed;
+    EXPECT_EQ(value, 0.25f);
+    EXPECT_FALSE(par.IsFixed());
+    EXPECT_EQ(par.GetMax(), 1.0f);
+  }
+  // Small numbers and large finite ones are numbers.
+  std::istringstream is("<Par Limited=\"1\" Min=\"1e-50\" Max=\"3e38\" Name=\"x\">2.5e37</Par>");
+  par.XMLInput(is, XMLCrystTag(is));
+  EXPECT_EQ(par.GetMin(), 0.0f);
+  EXPECT_EQ(par.GetMax(), 3e38f);
+  EXPECT_EQ(value, 2.5e37f);
+}
+
 TEST(OptionXML, WritesReadsAndRefusesChoicesOutOfRange) {
   static const std::string name = "Radiation";
   static const std::string choices[] = {"Neutron", "X-Ray", "Electron"};
