@@ -45,8 +45,7 @@ void PowderPattern::XMLOutput(std::ostream& os, int indent) const {
   os << tag << std::endl;
   const float* corrections[3] = {&m2ThetaZero, &m2ThetaDisplacement, &m2ThetaTransparency};
   for (int i = 0; i < 3; ++i) {
-    GetPar(corrections[i])->XMLOutput(os, kCorrectionParNames[i], indent + 1);
-    os << std::endl;
+    XMLWriteParLine(os, *this, corrections[i], kCorrectionParNames[i], indent + 1);
   }
   mRadiation.XMLOutput(os, indent + 1);
   os << std::endl;
