@@ -40,21 +40,27 @@ void XMLWriteParOrMadeLine(std::ostream& os, const RefinableObj& owner, const fl
 
 void ZAtom::XMLOutput(std::ostream& os, int indent) const {
   const ObjRegistry<ZAtom>& atoms = mpOwner->GetZAtomRegistry();
+  const long n = atoms.Find(*this);
+  // The first atoms do not use all their references, which may then hold any
+  // index, even none of the molecule's: such a reference is written as the
+  // atom itself, as a reader expects of them.
+  const auto referenceName = [&](long reference) -> const std::string& {
+    return reference >= 0 && reference < n ? atoms.GetObj(reference).GetName() : mName;
+  };
   // Atoms are named, not numbered, in the element: a name shared with a
   // later atom before this one would be read back as that other atom.
-  const long n = atoms.Find(*this);
   for (const long reference : {mBondAtom, mAngleAtom, mDihedralAtom}) {
-    if (ZAtomNamed(atoms, atoms.GetObj(reference).GetName(), n, mName) != reference)
+    if (reference >= 0 && reference < n && ZAtomNamed(atoms, referenceName(reference), n, mName) != reference)
       UserMessageHook("Warning: in " + mpOwner->GetName() + ", Z-atom " + mName + " refers to an atom named \"" +
-                      atoms.GetObj(reference).GetName() + "\" that another atom's name hides: rename one of them");
+                      referenceName(reference) + "\" that another atom's name hides: rename one of them");
   }
   XMLIndent(os, indent);
   XMLCrystTag tag("ZAtom");
   tag.AddAttribute("Name", mName);
   if (mpScattPow != nullptr) tag.AddAttribute("ScattPow", mpScattPow->GetName());
-  tag.AddAttribute("BondAtom", atoms.GetObj(mBondAtom).GetName());
-  tag.AddAttribute("AngleAtom", atoms.GetObj(mAngleAtom).GetName());
-  tag.AddAttribute("DihedAtom", atoms.GetObj(mDihedralAtom).GetName());
+  tag.AddAttribute("BondAtom", referenceName(mBondAtom));
+  tag.AddAttribute("AngleAtom", referenceName(mAngleAtom));
+  tag.AddAttribute("DihedAtom", referenceName(mDihedralAtom));
   os << tag << std::endl;
   const float* values[4] = {&mBondLength, &mBondAngle, &mDihedralAngle, &mOccupancy};
   std::array<float, 4> copies = {mBondLength, mBondAngle, mDihedralAngle, mOccupancy};
