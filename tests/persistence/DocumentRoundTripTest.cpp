@@ -328,3 +328,27 @@ TEST(DocumentRoundTrip, TheCrashSaveWritesAMoleculeInTheGlobalApproximation) {
   before.DeleteAll();
   std::filesystem::current_path(folder.parent_path());
 }
+
+// The crash save writes the objects in whatever state the error left them,
+// some without parameters they normally have: every writer leaves out what
+// its object lacks, and a Z-matrix molecule still writes its orientation and
+// Z-matrix, which define it.
+TEST(DocumentRoundTrip, EveryWriterLeavesOutTheParametersItsObjectLacks) {
+  Document document;
+  long nbMadeParameter = 0;
+  for (long i = 0; i < document.crystal->GetScattererCount(); ++i)
+    if (const auto* molecule = dynamic_cast<const ZScatterer*>(&document.crystal->GetScatterer(i)))
+      nbMadeParameter += 3 + 4 * molecule->GetNbZAtom();
+  ASSERT_GT(nbMadeParameter, 3);
+  for (long i = 0; i < gRefinableObjRegistry->GetNb(); ++i) gRefinableObjRegistry->GetObj(i).ResetParList();
+  std::string out;
+  testsupport::WithStandardOutputCaptured([] { SaveEnvironmentXML("bare.xml"); }, &out);
+  EXPECT_EQ(out.find("Cannot find parameter"), std::string::npos) << out;
+  const std::string text = ReadFileText("bare.xml");
+  EXPECT_EQ(static_cast<long>(TopLevelElements(WithoutDate(text)).size()), 4);
+  long nbPar = 0;
+  for (std::size_t at = text.find("<Par "); at != std::string::npos; at = text.find("<Par ", at + 1)) ++nbPar;
+  EXPECT_EQ(nbPar, nbMadeParameter);
+  EXPECT_NE(text.find("Name=\"Phi\">"), std::string::npos);
+  EXPECT_EQ(text.find("Name=\"Wavelength\">"), std::string::npos);
+}
