@@ -15,6 +15,7 @@
 #include "optim/MonteCarloObj.h"
 #include "refinable/QuillmarException.h"
 #include "tests/optim/TestObjects.h"
+#include "tests/support/OwnFolderTest.h"
 #include "tests/support/TestFiles.h"
 
 #ifdef QUILLMAR_PERSISTENCE_ENVIRONMENTXML_H
@@ -37,17 +38,7 @@ std::vector<std::string> FilesMatching(const fs::path& folder, const std::regex&
   return names;
 }
 
-// Every test starts in an empty folder of its own.
-class SavesWithoutSetUp : public testing::Test {
- protected:
-  void SetUp() override {
-    mFolder = fs::current_path() / testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directory(mFolder);
-    fs::current_path(mFolder);
-  }
-  void TearDown() override { fs::current_path(mFolder.parent_path()); }
-  fs::path mFolder;
-};
+class SavesWithoutSetUp : public testsupport::OwnFolderTest {};
 
 }  // namespace
 

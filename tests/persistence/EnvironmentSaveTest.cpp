@@ -16,6 +16,7 @@
 #include "persistence/EnvironmentXML.h"
 #include "refinable/QuillmarException.h"
 #include "refinable/RandomGenerator.h"
+#include "tests/support/OwnFolderTest.h"
 #include "tests/support/TestFiles.h"
 
 using namespace Quillmar;
@@ -36,17 +37,7 @@ long CountOccurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// Every test starts in an empty folder of its own.
-class EnvironmentSave : public testing::Test {
- protected:
-  void SetUp() override {
-    mFolder = fs::current_path() / testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directory(mFolder);
-    fs::current_path(mFolder);
-  }
-  void TearDown() override { fs::current_path(mFolder.parent_path()); }
-  fs::path mFolder;
-};
+class EnvironmentSave : public testsupport::OwnFolderTest {};
 
 // A crystal that cannot write itself, as an object in a bad state might.
 class UnwritableCrystal : public Crystal {
