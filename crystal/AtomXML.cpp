@@ -20,8 +20,7 @@ void Atom::XMLOutput(std::ostream& os, int indent) const {
   // A dummy atom has no occupancy parameter.
   const int nbPar = IsDummy() ? 3 : 4;
   for (int i = 0; i < nbPar; ++i) {
-    GetPar(values[i])->XMLOutput(os, names[i], indent + 1);
-    os << std::endl;
+    XMLWriteParLine(os, *this, values[i], names[i], indent + 1);
   }
   XMLWriteEndTagLine(os, tag, indent);
 }

@@ -56,8 +56,7 @@ void Crystal::XMLOutput(std::ostream& os, int indent) const {
   tag.AddAttribute("SpaceGroup", mSpaceGroup.GetName());
   os << tag << std::endl;
   for (int i = 0; i < 6; ++i) {
-    GetPar(mCellDim.GetData() + i)->XMLOutput(os, kCellParNames[i], indent + 1);
-    os << std::endl;
+    XMLWriteParLine(os, *this, mCellDim.GetData() + i, kCellParNames[i], indent + 1);
   }
   mUseDynPopCorr.XMLOutput(os, indent + 1);
   os << std::endl << std::endl;

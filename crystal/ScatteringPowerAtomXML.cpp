@@ -16,7 +16,7 @@ void ScatteringPowerAtom::XMLOutput(std::ostream& os, int indent) const {
   os << tag << std::endl;
   XMLIndent(os, indent + 1);
   // An anisotropic power has no Biso; its line stays, empty, as readers expect.
-  if (mIsIsotropic) GetPar(&mBiso)->XMLOutput(os, "Biso", 0);
+  if (mIsIsotropic) XMLWritePar(os, *this, &mBiso, "Biso", 0);
   os << std::endl;
   XMLIndent(os, indent + 1);
   XMLCrystTag colour("RGBColour");

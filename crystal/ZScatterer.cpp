@@ -218,8 +218,7 @@ void ZScatterer::InitRefParList() {
     float* angles[3] = {&mPhi, &mChi, &mPsi};
     const char* angleNames[3] = {"Phi", "Chi", "Psi"};
     for (int i = 0; i < 3; ++i) {
-      RefinablePar angle(angleNames[i], angles[i], 0, kTwoPi, gpRefParTypeScattOrient, 0, false, false, true, true,
-                         kRadiansToDegrees, kTwoPi);
+      RefinablePar angle = MakeOrientationPar(angleNames[i], angles[i]);
       angle.AssignClock(mClockScatterer);
       AddPar(angle);
     }
@@ -228,29 +227,36 @@ void ZScatterer::InitRefParList() {
   mClockScatterer.Click();
 }
 
-void ZScatterer::AddZAtomParameters(long i) {
-  ZAtom& atom = GetZAtom(i);
+RefinablePar ZScatterer::MakeOrientationPar(const std::string& name, float* angle) {
+  return RefinablePar(name, angle, 0, kTwoPi, gpRefParTypeScattOrient, 0, false, false, true, true,
+                      kRadiansToDegrees, kTwoPi);
+}
+
+std::array<RefinablePar, 4> ZScatterer::MakeZAtomPars(long i, const ZAtom& atom, const std::array<float*, 4>& values) {
   const std::string n = std::to_string(i);
   const std::string bond = std::to_string(atom.mBondAtom);
   const std::string angle = std::to_string(atom.mAngleAtom);
   const std::string dihedral = std::to_string(atom.mDihedralAtom);
+  const float bondLength = *values[0];
   // A window of +-10 % always holds the length itself, whatever the bond (an
   // X-H bond below 1 A as well as a long metal-ligand one).
-  RefinablePar length("Length" + n + "-" + bond, &atom.mBondLength, 0.9f * atom.mBondLength,
-                      1.1f * atom.mBondLength, gpRefParTypeScattConformBondLength, 0, true, false, i >= 1, false, 1,
-                      1);
-  RefinablePar bondAngle("Angle" + n + "-" + bond + "-" + angle, &atom.mBondAngle, 0, kTwoPi,
-                         gpRefParTypeScattConformBondAngle, 0, false, false, i >= 2, true, kRadiansToDegrees, kTwoPi);
-  RefinablePar dihedralAngle("Dihed" + n + "-" + bond + "-" + angle + "-" + dihedral, &atom.mDihedralAngle, 0,
-                             kTwoPi, gpRefParTypeScattConformDihedAngle, 0, false, false, i >= 3, true,
-                             kRadiansToDegrees, kTwoPi);
-  // Every Z-atom, dummy or not, has its occupancy parameter: giving a dummy a
-  // power later then needs no new parameter.
-  RefinablePar occupancy("Occupancy" + n, &atom.mOccupancy, 0, 1, gpRefParTypeScattOccup, 0, true, true, true,
-                         false, 1, 1);
-  for (RefinablePar* par : {&length, &bondAngle, &dihedralAngle, &occupancy}) {
-    par->AssignClock(mClockScatterer);
-    AddPar(*par);
+  return {RefinablePar("Length" + n + "-" + bond, values[0], 0.9f * bondLength, 1.1f * bondLength,
+                       gpRefParTypeScattConformBondLength, 0, true, false, i >= 1, false, 1, 1),
+          RefinablePar("Angle" + n + "-" + bond + "-" + angle, values[1], 0, kTwoPi,
+                       gpRefParTypeScattConformBondAngle, 0, false, false, i >= 2, true, kRadiansToDegrees, kTwoPi),
+          RefinablePar("Dihed" + n + "-" + bond + "-" + angle + "-" + dihedral, values[2], 0, kTwoPi,
+                       gpRefParTypeScattConformDihedAngle, 0, false, false, i >= 3, true, kRadiansToDegrees, kTwoPi),
+          // Every Z-atom, dummy or not, has its occupancy parameter: giving a
+          // dummy a power later then needs no new parameter.
+          RefinablePar("Occupancy" + n, values[3], 0, 1, gpRefParTypeScattOccup, 0, true, true, true, false, 1, 1)};
+}
+
+void ZScatterer::AddZAtomParameters(long i) {
+  ZAtom& atom = GetZAtom(i);
+  for (RefinablePar& par :
+       MakeZAtomPars(i, atom, {&atom.mBondLength, &atom.mBondAngle, &atom.mDihedralAngle, &atom.mOccupancy})) {
+    par.AssignClock(mClockScatterer);
+    AddPar(par);
   }
 }
 

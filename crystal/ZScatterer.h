@@ -1,6 +1,7 @@
 #ifndef QUILLMAR_CRYSTAL_ZSCATTERER_H
 #define QUILLMAR_CRYSTAL_ZSCATTERER_H
 
+#include <array>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -216,6 +217,12 @@ class ZScatterer : public Scatterer {
   // The four parameters of Z-atom i: the one builder of them, for AddAtom and
   // for every rebuild of the parameter list.
   void AddZAtomParameters(long i);
+  // The parameters as the molecule makes them, bound to the given floats: an
+  // orientation angle, and the bond length, bond angle, dihedral angle and
+  // occupancy of Z-atom i. The writer uses them, bound to copies, for values
+  // the molecule holds without a parameter (in the global approximation).
+  static RefinablePar MakeOrientationPar(const std::string& name, float* angle);
+  static std::array<RefinablePar, 4> MakeZAtomPars(long i, const ZAtom& atom, const std::array<float*, 4>& values);
   void CopyParameterAttributes(const ZScatterer& source);
   // Components, component index and dummy count from the Z-atoms' powers: after
   // any Z-atom gains, changes or loses its power.

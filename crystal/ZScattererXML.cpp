@@ -1,5 +1,6 @@
 // The XML elements ZScatterer and ZAtom: a molecule's position, orientation
 // and Z-matrix, the atoms that place each atom named by their names.
+#include <array>
 #include <istream>
 #include <ostream>
 
@@ -25,31 +26,47 @@ long ZAtomNamed(const ObjRegistry<ZAtom>& atoms, const std::string& name, long n
   return name == ownName ? n : -1;
 }
 
+// The owner's parameter bound to `value`; when the owner has none, `made`, a
+// parameter as the owner makes it, bound to a copy of the value. The values of
+// a molecule in the global approximation define its averaged scattering: they
+// are saved even though they have no parameters then.
+void XMLWriteParOrMadeLine(std::ostream& os, const RefinableObj& owner, const float* value, const RefinablePar& made,
+                           const std::string& xmlName, int indent) {
+  if (!XMLWritePar(os, owner, value, xmlName, indent)) made.XMLOutput(os, xmlName, indent);
+  os << std::endl;
+}
+
 }  // namespace
 
 void ZAtom::XMLOutput(std::ostream& os, int indent) const {
   const ObjRegistry<ZAtom>& atoms = mpOwner->GetZAtomRegistry();
+  const long n = atoms.Find(*this);
+  // The first atoms do not use all their references, which may then hold any
+  // index, even none of the molecule's: such a reference is written as the
+  // atom itself, as a reader expects of them.
+  const auto referenceName = [&](long reference) -> const std::string& {
+    return reference >= 0 && reference < n ? atoms.GetObj(reference).GetName() : mName;
+  };
   // Atoms are named, not numbered, in the element: a name shared with a
   // later atom before this one would be read back as that other atom.
-  const long n = atoms.Find(*this);
   for (const long reference : {mBondAtom, mAngleAtom, mDihedralAtom}) {
-    if (ZAtomNamed(atoms, atoms.GetObj(reference).GetName(), n, mName) != reference)
+    if (reference >= 0 && reference < n && ZAtomNamed(atoms, referenceName(reference), n, mName) != reference)
       UserMessageHook("Warning: in " + mpOwner->GetName() + ", Z-atom " + mName + " refers to an atom named \"" +
-                      atoms.GetObj(reference).GetName() + "\" that another atom's name hides: rename one of them");
+                      referenceName(reference) + "\" that another atom's name hides: rename one of them");
   }
   XMLIndent(os, indent);
   XMLCrystTag tag("ZAtom");
   tag.AddAttribute("Name", mName);
   if (mpScattPow != nullptr) tag.AddAttribute("ScattPow", mpScattPow->GetName());
-  tag.AddAttribute("BondAtom", atoms.GetObj(mBondAtom).GetName());
-  tag.AddAttribute("AngleAtom", atoms.GetObj(mAngleAtom).GetName());
-  tag.AddAttribute("DihedAtom", atoms.GetObj(mDihedralAtom).GetName());
+  tag.AddAttribute("BondAtom", referenceName(mBondAtom));
+  tag.AddAttribute("AngleAtom", referenceName(mAngleAtom));
+  tag.AddAttribute("DihedAtom", referenceName(mDihedralAtom));
   os << tag << std::endl;
   const float* values[4] = {&mBondLength, &mBondAngle, &mDihedralAngle, &mOccupancy};
-  for (int i = 0; i < 4; ++i) {
-    mpOwner->GetPar(values[i])->XMLOutput(os, kZAtomParNames[i], indent + 1);
-    os << std::endl;
-  }
+  std::array<float, 4> copies = {mBondLength, mBondAngle, mDihedralAngle, mOccupancy};
+  const std::array<RefinablePar, 4> made =
+      ZScatterer::MakeZAtomPars(n, *this, {&copies[0], &copies[1], &copies[2], &copies[3]});
+  for (int i = 0; i < 4; ++i) XMLWriteParOrMadeLine(os, *mpOwner, values[i], made[i], kZAtomParNames[i], indent + 1);
   XMLWriteEndTagLine(os, tag, indent);
 }
 
@@ -57,11 +74,16 @@ void ZScatterer::XMLOutput(std::ostream& os, int indent) const {
   XMLIndent(os, indent);
   XMLCrystTag tag("ZScatterer");
   tag.AddAttribute("Name", GetName());
+  if (mUseGlobalScattPow) tag.AddAttribute("UseGlobalScatteringPower", "1");
   os << tag << std::endl;
-  const float* values[7] = {mXYZ.GetData(), mXYZ.GetData() + 1, mXYZ.GetData() + 2, &mOccupancy, &mPhi, &mChi, &mPsi};
-  for (int i = 0; i < 7; ++i) {
-    GetPar(values[i])->XMLOutput(os, kMoleculeParNames[i], indent + 1);
-    os << std::endl;
+  const float* position[4] = {mXYZ.GetData(), mXYZ.GetData() + 1, mXYZ.GetData() + 2, &mOccupancy};
+  for (int i = 0; i < 4; ++i) XMLWriteParLine(os, *this, position[i], kMoleculeParNames[i], indent + 1);
+  const float* angles[3] = {&mPhi, &mChi, &mPsi};
+  const char* angleNames[3] = {"Phi", "Chi", "Psi"};
+  for (int i = 0; i < 3; ++i) {
+    float copy = *angles[i];
+    XMLWriteParOrMadeLine(os, *this, angles[i], MakeOrientationPar(angleNames[i], &copy), kMoleculeParNames[4 + i],
+                          indent + 1);
   }
   for (long i = 0; i < mNbAtom; ++i) GetZAtom(i).XMLOutput(os, indent + 1);
   if (mNbAtom > 0) {
@@ -85,6 +107,8 @@ void ZScatterer::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
 void ZScatterer::XMLInput(std::istream& is, const XMLCrystTag& openingTag, const ObjRegistry<ScatteringPower>& powers) {
   XMLElementReader reader(is, "ZScatterer::XMLInput()", openingTag);
   if (const std::string* name = FindXMLAttribute(openingTag, "Name")) SetName(*name);
+  const std::string* global = FindXMLAttribute(openingTag, "UseGlobalScatteringPower");
+  const bool useGlobalScatteringPower = global != nullptr && XMLAttributeToLong(*global) != 0;
   XMLParReadings pars;
   const float* values[7] = {mXYZ.GetData(), mXYZ.GetData() + 1, mXYZ.GetData() + 2, &mOccupancy, &mPhi, &mChi, &mPsi};
   for (int i = 0; i < 7; ++i) pars.Expect(kMoleculeParNames[i], *GetPar(values[i]));
@@ -103,6 +127,13 @@ void ZScatterer::XMLInput(std::istream& is, const XMLCrystTag& openingTag, const
     }
   }
   pars.Apply(*this);
+  // The approximation is switched on once the Z-matrix is whole, so that its
+  // averaged scattering is that of the molecule saved. The switch rebuilds the
+  // position and occupancy parameters: they get their limits and flags back.
+  if (useGlobalScatteringPower) {
+    SetUseGlobalScatteringPower(true);
+    pars.Apply(*this);
+  }
   UpdateDisplay();
 }
 

@@ -18,8 +18,7 @@ void DiffractionDataSingleCrystal::XMLOutput(std::ostream& os, int indent) const
   os << tag << std::endl;
   mRadiation.XMLOutput(os, indent + 1);
   os << std::endl;
-  GetPar(&mGlobalBiso)->XMLOutput(os, "globalBiso", indent + 1);
-  os << std::endl;
+  XMLWriteParLine(os, *this, &mGlobalBiso, "globalBiso", indent + 1);
   mTwinningOption.XMLOutput(os, indent + 1);
   os << std::endl;
   XMLWriteNumberLine(os, "MaxSinThetaOvLambda", mMaxSinThetaOvLambda, indent + 1);

@@ -27,10 +27,10 @@ void PowderPatternBackground::XMLOutput(std::ostream& os, int indent) const {
   XMLCrystTag list("TThetaIntensityList");
   os << list << std::endl;
   for (long i = 0; i < mNbBackgroundPoint; ++i) {
-    const RefinablePar* par = GetPar(mBackgroundPointIntensity.GetData() + i);
+    const long par = FindPar(mBackgroundPointIntensity.GetData() + i);
     XMLIndent(os, indent + 2);
     os << mBackgroundPoint2Theta(i) * kRadToDeg << " " << mBackgroundPointIntensity(i) << " "
-       << (par != nullptr && !par->IsFixed() ? 1 : 0) << " " << std::endl;
+       << (par >= 0 && !GetPar(par).IsFixed() ? 1 : 0) << " " << std::endl;
   }
   XMLWriteEndTagLine(os, list, indent + 1);
   XMLWriteEndTagLine(os, tag, indent);

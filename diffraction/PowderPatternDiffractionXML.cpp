@@ -26,11 +26,9 @@ void PowderPatternDiffraction::XMLOutput(std::ostream& os, int indent) const {
   os << std::endl;
   const float* values[5] = {&mU, &mV, &mW, &mEta0, &mEta1};
   for (int i = 0; i < 5; ++i) {
-    GetPar(values[i])->XMLOutput(os, kProfileParNames[i], indent + 1);
-    os << std::endl;
+    XMLWriteParLine(os, *this, values[i], kProfileParNames[i], indent + 1);
   }
-  GetPar(&mGlobalBiso)->XMLOutput(os, "globalBiso", indent + 1);
-  os << std::endl;
+  XMLWriteParLine(os, *this, &mGlobalBiso, "globalBiso", indent + 1);
   if (mCorrTextureMarchDollase.GetNbPhase() > 0) mCorrTextureMarchDollase.XMLOutput(os, indent + 1);
   XMLWriteEndTagLine(os, tag, indent);
 }

@@ -1,5 +1,6 @@
 // The XML element PowderPattern: corrections, radiation, components with
 // their scales, observed data and excluded regions.
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <memory>
@@ -45,8 +46,7 @@ void PowderPattern::XMLOutput(std::ostream& os, int indent) const {
   os << tag << std::endl;
   const float* corrections[3] = {&m2ThetaZero, &m2ThetaDisplacement, &m2ThetaTransparency};
   for (int i = 0; i < 3; ++i) {
-    GetPar(corrections[i])->XMLOutput(os, kCorrectionParNames[i], indent + 1);
-    os << std::endl;
+    XMLWriteParLine(os, *this, corrections[i], kCorrectionParNames[i], indent + 1);
   }
   mRadiation.XMLOutput(os, indent + 1);
   os << std::endl;
@@ -68,7 +68,11 @@ void PowderPattern::XMLOutput(std::ostream& os, int indent) const {
   list.AddAttribute("TThetaMin", XMLDoubleText(m2ThetaMin * kRadToDeg, os.precision()));
   list.AddAttribute("TThetaStep", XMLDoubleText(m2ThetaStep * kRadToDeg, os.precision()));
   os << list << std::endl;
-  for (unsigned long i = 0; i < mNbPoint; ++i) {
+  // A pattern given its grid but no observations yet (a simulation) has no
+  // rows to write: the list holds the points that have observed values.
+  const long nbRow = std::min({static_cast<long>(mNbPoint), mPowderPatternObs.GetSize(),
+                               mPowderPatternObsSigma.GetSize(), mPowderPatternWeight.GetSize()});
+  for (long i = 0; i < nbRow; ++i) {
     XMLIndent(os, indent + 2);
     os << mPowderPatternObs(i) << " " << mPowderPatternObsSigma(i) << " " << mPowderPatternWeight(i) << " "
        << std::endl;

@@ -36,8 +36,7 @@ void Radiation::XMLOutput(std::ostream& os, int indent) const {
   XMLWriteNumberLine(os, "LinearPolarRate", mLinearPolarRate, indent + 1);
   if (GetWavelengthType() != kMonochromatic && GetWavelengthType() != kXRayTube)
     throw QuillmarException("This radiation is not implemented !!");
-  GetPar(mWavelength.GetData())->XMLOutput(os, "Wavelength", indent + 1);
-  os << std::endl;
+  XMLWriteParLine(os, *this, mWavelength.GetData(), "Wavelength", indent + 1);
   tag.SetIsEndTag(true);
   XMLIndent(os, indent);
   os << tag;

@@ -25,8 +25,7 @@ void TextureMarchDollase::XMLOutput(std::ostream& os, int indent) const {
     os << phaseTag << std::endl;
     const float* values[5] = {&phase.mFraction, &phase.mMarchCoeff, &phase.mH, &phase.mK, &phase.mL};
     for (int j = 0; j < 5; ++j) {
-      GetPar(values[j])->XMLOutput(os, kPhaseParNames[j], indent + 2);
-      os << std::endl;
+      XMLWriteParLine(os, *this, values[j], kPhaseParNames[j], indent + 2);
     }
     XMLWriteEndTagLine(os, phaseTag, indent + 1);
   }

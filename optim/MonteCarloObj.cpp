@@ -24,7 +24,7 @@ const std::string kSaveEvolutionName = "Save evolution of all parameters (for te
 const std::string kSaveEvolutionChoices[] = {"No (highly recommended)", "Every new best configuration",
                                              "Every accepted configuration", "Every configuration"};
 
-std::atomic<BestConfigSaveFunction> gBestConfigSaveHook{nullptr};
+std::atomic<BestConfigSaveFunction> gBestConfigSaveHook{&SaveEnvironmentXML};
 
 // ln(u) with u = (r + 1) / 32767 for a fresh draw r: the left side of both the
 // Metropolis test and the exchange test.
@@ -174,8 +174,25 @@ void MonteCarloObj::SaveBestConfigIfDue(Chronometer& chronometer, int moveCode, 
     mRefParList.SaveRefParSet(scratchParSet);
     mRefParList.RestoreRefParSet(mBestParSetIndex);
   }
-  save(BestConfigFileName(mName, GetOverallCost()));
+  const std::string fileName = BestConfigFileName(mName, GetOverallCost());
+  try {
+    save(fileName);
+  } catch (...) {
+    // A full disk or a removed working folder must not end hours of search:
+    // the run goes on, and tries again at the next save that is due.
+    ReportFailedBestConfigSave(fileName);
+  }
   if (detour) mRefParList.RestoreRefParSet(scratchParSet);
+}
+
+void MonteCarloObj::ReportFailedBestConfigSave(const std::string& fileName) {
+  if (mBestConfigSaveFailureReported) return;
+  mBestConfigSaveFailureReported = true;
+  const std::string text = "Warning: the best configuration could not be saved to " + fileName +
+                           "; the run goes on, and the next periodic saves are tried again";
+  std::cout << text << std::endl;
+  // The default hook prints on standard output: the text is not printed twice.
+  if (UserMessageHook != &PrintUserMessage) UserMessageHook(text);
 }
 
 // ---- Construction and options ----------------------------------------------------
@@ -306,6 +323,7 @@ void MonteCarloObj::BeginRun(bool silent) {
   mIsOptimizing = true;
   if (mSaveParameterEvolutionOption.GetChoice() != 0) OpenHistory();
   mPreviousBestConfigSaveSeconds = 0;
+  mBestConfigSaveFailureReported = false;
   StoreRestrainedValues();
 }
 

@@ -53,9 +53,10 @@ std::string BestConfigFileName(const std::string& optimizerName, float cost);
 // working folder: every '/', '\\', control character and a leading '.' become
 // '_', so that it can name no other folder and no hidden file.
 std::string SafeFileNamePart(const std::string& name);
-// The whole-document save of a run's best configuration is written by the
-// persistence layer, which installs this hook; with none installed a run saves
-// nothing. The hook receives the file name and may throw.
+// The periodic saves of a run's best configuration go through this hook, which
+// holds the whole-document save (SaveEnvironmentXML) from the start; with a
+// null hook a run saves nothing. The hook receives the file name and may throw:
+// a save that fails is reported once per run, and the run goes on.
 using BestConfigSaveFunction = void (*)(const std::string& fileName);
 void SetBestConfigSaveHook(BestConfigSaveFunction hook);
 BestConfigSaveFunction GetBestConfigSaveHook();
@@ -133,6 +134,8 @@ class MonteCarloObj : public OptimizationObj {
   void WriteHistoryRecord(long trial, int world, int moveCode, float cost);
   void CloseHistory();
   void SaveBestConfigIfDue(Chronometer& chronometer, int moveCode, long scratchParSet);
+  // Once a run, through the message hook and on standard output.
+  void ReportFailedBestConfigSave(const std::string& fileName);
 
   void RunSimulatedAnnealing(long& nbSteps, long nbTrial, bool silent, float finalCost);
   void BeginAnnealingAttempt(AnnealingRun& run);
@@ -172,6 +175,7 @@ class MonteCarloObj : public OptimizationObj {
   // Run bookkeeping.
   std::ofstream mHistoryFile;
   long mPreviousBestConfigSaveSeconds = 0;
+  bool mBestConfigSaveFailureReported = false;
   long mReserveParSetIndex = -1;
   bool mReserveHoldsConfig = false;
   float mReserveCost = 0;

@@ -150,12 +150,4 @@ void InstallEnvironmentSaveHooks() {
   SetBestConfigSaveHook(&SaveEnvironmentXML);
 }
 
-namespace {
-
-// A program that can save documents also saves them when an error is raised
-// and, when its optimisers ask, during a run.
-const bool gHooksInstalled = (InstallEnvironmentSaveHooks(), true);
-
-}  // namespace
-
 }  // namespace Quillmar

@@ -24,8 +24,9 @@ void WriteEnvironmentXML(std::ostream& os);
 void LoadEnvironmentXML(const std::string& fileName);
 
 // The crash save of the library exception and the optimiser's periodic saves of
-// its best configuration both write the whole document. Installed by any
-// program that links the document save; calling it again does no harm.
+// its best configuration both write the whole document: their hooks hold
+// SaveEnvironmentXML from the start of every program linked with the library.
+// This puts it back after a hook was replaced; calling it again does no harm.
 void InstallEnvironmentSaveHooks();
 
 }  // namespace Quillmar

@@ -8,7 +8,7 @@ namespace Quillmar {
 
 namespace {
 
-std::atomic<CrashSaveFunction> gCrashSaveHook{nullptr};
+std::atomic<CrashSaveFunction> gCrashSaveHook{&SaveEnvironmentXML};
 
 // Set while this thread's exception is writing its crash save: an exception
 // raised inside that save must not start a second one. Two threads that raise

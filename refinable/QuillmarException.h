@@ -13,9 +13,15 @@ class QuillmarException {
   explicit QuillmarException(const std::string& message);
 };
 
-// The crash save is written by the persistence layer, which installs this hook;
-// with no hook installed the exception only prints its banner. The hook receives
-// the file name ("Quillmar" + UTC time + ".xml") and may throw.
+// The whole-document save, defined by the persistence layer of this library.
+// It is named here, as the first target of the crash-save hook and of the
+// optimiser's periodic-save hook, so that every program that can raise the
+// exception or run an optimiser links it: the saves need no set-up.
+void SaveEnvironmentXML(const std::string& fileName);
+
+// The crash save goes through this hook, which holds SaveEnvironmentXML from
+// the start; with a null hook the exception only prints its banner. The hook
+// receives the file name ("Quillmar" + UTC time + ".xml") and may throw.
 using CrashSaveFunction = void (*)(const std::string& fileName);
 void SetCrashSaveHook(CrashSaveFunction hook);
 CrashSaveFunction GetCrashSaveHook();

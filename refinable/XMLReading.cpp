@@ -51,6 +51,19 @@ void XMLWriteNumberLine(std::ostream& os, const std::string& name, float value, 
   os << XMLCrystTag(name) << value << XMLCrystTag(name, true) << std::endl;
 }
 
+bool XMLWritePar(std::ostream& os, const RefinableObj& owner, const float* value, const std::string& xmlName,
+                 int indent) {
+  const long index = owner.FindPar(value);
+  if (index < 0) return false;
+  owner.GetPar(index).XMLOutput(os, xmlName, indent);
+  return true;
+}
+
+void XMLWriteParLine(std::ostream& os, const RefinableObj& owner, const float* value, const std::string& xmlName,
+                     int indent) {
+  if (XMLWritePar(os, owner, value, xmlName, indent)) os << std::endl;
+}
+
 const std::string* FindXMLAttribute(const XMLCrystTag& tag, const std::string& name) {
   for (unsigned int i = 0; i < tag.GetNbAttribute(); ++i)
     if (tag.GetAttributeName(i) == name) return &tag.GetAttributeValue(i);

@@ -29,6 +29,15 @@ void XMLWriteTagLine(std::ostream& os, const XMLCrystTag& tag, int indent);
 void XMLWriteEndTagLine(std::ostream& os, const XMLCrystTag& tag, int indent);
 // <name>value</name> on a line of its own, the value in the stream's format.
 void XMLWriteNumberLine(std::ostream& os, const std::string& name, float value, int indent);
+// The <Par> element of the owner's parameter bound to `value`, under the name
+// `xmlName`. An owner may lack the parameter: an object half built when the
+// crash save writes it, or one whose state leaves that value unrefined. Then
+// nothing is written and the result is false.
+bool XMLWritePar(std::ostream& os, const RefinableObj& owner, const float* value, const std::string& xmlName,
+                 int indent);
+// The same element on a line of its own; no line at all without the parameter.
+void XMLWriteParLine(std::ostream& os, const RefinableObj& owner, const float* value, const std::string& xmlName,
+                     int indent);
 // The value of a named attribute, or null when the tag has none.
 const std::string* FindXMLAttribute(const XMLCrystTag& tag, const std::string& name);
 std::string XMLAttributeOrEmpty(const XMLCrystTag& tag, const std::string& name);

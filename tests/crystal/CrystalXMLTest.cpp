@@ -284,6 +284,35 @@ TEST(StructureXMLTest, FaultyZMatricesAreRefusedWithTheirElementAndLine) {
   }
 }
 
+// The first atoms use only some of their references, and the others may hold
+// any index, an atom that comes later or none of the molecule's: each such
+// reference is written as the atom itself, and the molecule reads back whole.
+TEST(StructureXMLTest, ReferencesTheFirstAtomsDoNotUseAreWrittenAsTheAtomItself) {
+  const auto crystal = MakeEmptyCrystal();
+  std::unique_ptr<ZScatterer> molecule, read;
+  Quiet([&] {
+    molecule = std::make_unique<ZScatterer>("m", *crystal);
+    molecule->AddAtom("A", nullptr, 5, 0, -3, 0, 9, 0, 1);
+    molecule->AddAtom("B", nullptr, 0, 1.5f, 2, 0, 7, 0, 1);
+    molecule->AddAtom("C", nullptr, 1, 1.5f, 0, 2.0f, 8, 0, 1);
+    molecule->AddAtom("D", nullptr, 2, 1.5f, 1, 2.0f, 0, 1.0f, 1);
+    read = std::make_unique<ZScatterer>("", *crystal);
+  });
+  const std::string text = Written(*molecule, 0, kExactFloatDigits);
+  EXPECT_NE(text.find("<ZAtom Name=\"A\" BondAtom=\"A\" AngleAtom=\"A\" DihedAtom=\"A\">"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<ZAtom Name=\"B\" BondAtom=\"A\" AngleAtom=\"B\" DihedAtom=\"B\">"), std::string::npos);
+  EXPECT_NE(text.find("<ZAtom Name=\"C\" BondAtom=\"B\" AngleAtom=\"A\" DihedAtom=\"C\">"), std::string::npos);
+  Read(*read, text);
+  ASSERT_EQ(read->GetNbZAtom(), 4);
+  for (long i = 0; i < 4; ++i) {
+    EXPECT_NEAR(read->GetXCoord()(i), molecule->GetXCoord()(i), 1e-5f) << i;
+    EXPECT_NEAR(read->GetYCoord()(i), molecule->GetYCoord()(i), 1e-5f) << i;
+    EXPECT_NEAR(read->GetZCoord()(i), molecule->GetZCoord()(i), 1e-5f) << i;
+  }
+  EXPECT_EQ(Written(*read, 0, kExactFloatDigits), text);
+}
+
 // Z-atoms are referred to by name: a name that hides the atom meant is warned
 // of when saving, since it would be read back as another atom.
 TEST(StructureXMLTest, AZAtomNameThatHidesTheAtomMeantIsWarnedOfOnSaving) {

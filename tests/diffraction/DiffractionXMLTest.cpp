@@ -274,6 +274,18 @@ TEST_F(DiffractionXMLTest, APowderPatternReadsBackWithTheSamePatternAndCosts) {
   EXPECT_NEAR(again->GetScaleFactor(1), pattern->GetScaleFactor(1), 1e-5f * pattern->GetScaleFactor(1));
 }
 
+// A pattern given its grid but no observations yet (to simulate a pattern)
+// writes an empty list of observations and reads back without data.
+TEST_F(DiffractionXMLTest, APatternWithAGridButNoObservationsWritesAnEmptyList) {
+  const auto pattern = NewPattern();
+  pattern->SetPowderPatternPar(10 * kDegree, 0.02f * kDegree, 500);
+  const std::string text = Written(*pattern);
+  EXPECT_NE(text.find("TThetaStep=\"0.02\">\n  </IobsSigmaWeightList>\n"), std::string::npos) << text;
+  const auto read = NewPattern();
+  Read(*read, text);
+  EXPECT_EQ(read->GetPowderPatternObs().GetSize(), 0);
+}
+
 TEST_F(DiffractionXMLTest, ThePartsOfAPatternElementAreReadAsWritten) {
   const std::string text =
       "<PowderPattern Name=\"p\">\n"

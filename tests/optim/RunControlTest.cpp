@@ -183,6 +183,7 @@ double HundredSecondsPerReading() { return gFakeSeconds += 100; }
 }  // namespace
 
 TEST(RunControlTest, EveryNewBestIsSavedThroughTheHookWhenTheOptionAsks) {
+  const BestConfigSaveFunction documentSave = GetBestConfigSaveHook();
   for (int algorithm : kAlgorithms) {
     for (int choice : {0, 4}) {
       SCOPED_TRACE(AlgorithmName(algorithm) + " " + std::to_string(choice));
@@ -220,12 +221,14 @@ TEST(RunControlTest, EveryNewBestIsSavedThroughTheHookWhenTheOptionAsks) {
   long nbSteps = 300;
   RunCapturingOutput(run.optimizer, nbSteps, true);
   EXPECT_EQ(bowl.nbMove, 300);
+  SetBestConfigSaveHook(documentSave);
 }
 
 // Once a day, an hour or ten minutes: the document then holds the best
 // configuration, and the run goes on from its own, exactly as if no save had
 // been made (same seed, same moves, same end).
 TEST(RunControlTest, TimedSavesWriteTheBestConfigurationAndLeaveTheRunAsItWas) {
+  const BestConfigSaveFunction documentSave = GetBestConfigSaveHook();
   struct Case {
     int choice;
     double interval;
@@ -250,7 +253,7 @@ TEST(RunControlTest, TimedSavesWriteTheBestConfigurationAndLeaveTheRunAsItWas) {
         long nbSteps = 3000;
         RunCapturingOutput(run.optimizer, nbSteps, true);
         Chronometer::ReplaceElapsedTimeSourceForTests(nullptr);
-        SetBestConfigSaveHook(nullptr);
+        SetBestConfigSaveHook(documentSave);
         gSavingOptimizer = nullptr;
         return run.optimizer.GetBestCost();
       };

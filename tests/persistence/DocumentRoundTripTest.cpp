@@ -3,6 +3,7 @@
 // of it must either load whole or be refused without leaving half an object.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../crystal/ZMatrixFixtures.h"
 #include "../diffraction/DiffractionFixtures.h"
 #include "../diffraction/PowderPatternFixtures.h"
 #include "../diffraction/PowderPhaseFixtures.h"
@@ -234,4 +236,119 @@ TEST(DocumentRoundTrip, EveryTenthByteTruncationLoadsWholeOrIsRefused) {
   SetCrashSaveHook(crashSave);
   EXPECT_GT(refused, 100);
   EXPECT_GT(loaded, 0);
+}
+
+namespace {
+
+// A chain molecule in the global approximation, its x fixed by the user.
+std::unique_ptr<Crystal> MakeApproximatedCrystal() {
+  std::unique_ptr<Crystal> crystal = fixture::MakeMoleculeCrystal(7);
+  crystal->SetName("approximated");
+  ZScatterer& molecule = dynamic_cast<ZScatterer&>(crystal->GetScatterer(0));
+  Quietly([&] { molecule.SetUseGlobalScatteringPower(true); });
+  molecule.GetPar(0).SetIsFixed(true);
+  return crystal;
+}
+
+ZScatterer& FirstMolecule(Crystal& crystal) { return dynamic_cast<ZScatterer&>(crystal.GetScatterer(0)); }
+
+}  // namespace
+
+// In the global approximation a molecule has parameters for its position and
+// occupancy only, yet its orientation and Z-matrix define its averaged
+// scattering: all are saved, and the molecule loads in the approximation again.
+TEST(DocumentRoundTrip, AMoleculeInTheGlobalApproximationLoadsInItWithItsValues) {
+  std::unique_ptr<Crystal> crystal = MakeApproximatedCrystal();
+  ZScatterer& molecule = FirstMolecule(*crystal);
+  Quietly([] { SaveEnvironmentXML("global.xml"); });
+  const std::string first = ReadFileText("global.xml");
+  EXPECT_NE(first.find("<ZScatterer Name=\"Chain\" UseGlobalScatteringPower=\"1\">"), std::string::npos) << first;
+
+  const LoadedObjects before;
+  Quietly([] { LoadEnvironmentXML("global.xml"); });
+  ASSERT_EQ(gCrystalRegistry->GetNb(), before.crystals + 1);
+  ZScatterer& loaded = FirstMolecule(gCrystalRegistry->GetObj(before.crystals));
+  EXPECT_TRUE(loaded.IsUsingGlobalScatteringPower());
+  EXPECT_EQ(loaded.GetNbComponent(), 1);
+  ASSERT_EQ(loaded.GetNbPar(), 4);
+  for (long i = 0; i < 4; ++i) {
+    SCOPED_TRACE(molecule.GetPar(i).GetName());
+    EXPECT_EQ(loaded.GetPar(i).GetName(), molecule.GetPar(i).GetName());
+    EXPECT_EQ(loaded.GetPar(i).GetValue(), molecule.GetPar(i).GetValue());
+    EXPECT_EQ(loaded.GetPar(i).IsFixed(), molecule.GetPar(i).IsFixed());
+  }
+  EXPECT_NEAR(loaded.GetPhi(), molecule.GetPhi(), 1e-6);
+  EXPECT_NEAR(loaded.GetChi(), molecule.GetChi(), 1e-6);
+  EXPECT_NEAR(loaded.GetPsi(), molecule.GetPsi(), 1e-6);
+  ASSERT_EQ(loaded.GetNbZAtom(), molecule.GetNbZAtom());
+  for (long i = 0; i < molecule.GetNbZAtom(); ++i) {
+    SCOPED_TRACE(molecule.GetZAtom(i).GetName());
+    EXPECT_NEAR(loaded.GetZBondLength(i), molecule.GetZBondLength(i), 1e-6);
+    EXPECT_NEAR(loaded.GetZAngle(i), molecule.GetZAngle(i), 1e-6);
+    EXPECT_NEAR(loaded.GetZDihedralAngle(i), molecule.GetZDihedralAngle(i), 1e-6);
+  }
+
+  // Saved again, the copy writes what the original wrote.
+  Quietly([] { SaveEnvironmentXML("again.xml"); });
+  const std::string again = WithoutDate(ReadFileText("again.xml"));
+  const std::vector<std::string> elements = TopLevelElements(again.substr(0, again.rfind("</Quillmar>")));
+  ASSERT_GE(elements.size(), 2u);
+  EXPECT_EQ(FirstDifference(elements[elements.size() - 1], elements[elements.size() - 2]), "");
+
+  // Out of the approximation both have the same atoms at the same places.
+  Quietly([&] {
+    molecule.SetUseGlobalScatteringPower(false);
+    loaded.SetUseGlobalScatteringPower(false);
+  });
+  const std::vector<fixture::Point> expected = fixture::Coordinates(molecule), found = fixture::Coordinates(loaded);
+  ASSERT_EQ(found.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_LT(fixture::Distance(found[i], expected[i]), 1e-4) << i;
+  before.DeleteAll();
+}
+
+// The crash save of an error raised while such a molecule exists writes it
+// whole, and leaves no temporary file beside its document.
+TEST(DocumentRoundTrip, TheCrashSaveWritesAMoleculeInTheGlobalApproximation) {
+  const std::filesystem::path folder = std::filesystem::current_path() / "crash of an approximated molecule";
+  std::filesystem::create_directory(folder);
+  std::filesystem::current_path(folder);
+  std::unique_ptr<Crystal> crystal = MakeApproximatedCrystal();
+  testing::internal::CaptureStdout();
+  QuillmarException("abc");
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) files.push_back(entry.path().filename().string());
+  ASSERT_EQ(files.size(), 1u) << out;
+  EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(Quillmar\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.xml)"))) << files[0];
+  EXPECT_EQ(out.find("Sorry"), std::string::npos) << out;
+  const LoadedObjects before;
+  Quietly([&] { LoadEnvironmentXML(files[0]); });
+  ASSERT_EQ(gCrystalRegistry->GetNb(), before.crystals + 1);
+  EXPECT_TRUE(FirstMolecule(gCrystalRegistry->GetObj(before.crystals)).IsUsingGlobalScatteringPower());
+  before.DeleteAll();
+  std::filesystem::current_path(folder.parent_path());
+}
+
+// The crash save writes the objects in whatever state the error left them,
+// some without parameters they normally have: every writer leaves out what
+// its object lacks, and a Z-matrix molecule still writes its orientation and
+// Z-matrix, which define it.
+TEST(DocumentRoundTrip, EveryWriterLeavesOutTheParametersItsObjectLacks) {
+  Document document;
+  long nbMadeParameter = 0;
+  for (long i = 0; i < document.crystal->GetScattererCount(); ++i)
+    if (const auto* molecule = dynamic_cast<const ZScatterer*>(&document.crystal->GetScatterer(i)))
+      nbMadeParameter += 3 + 4 * molecule->GetNbZAtom();
+  ASSERT_GT(nbMadeParameter, 3);
+  for (long i = 0; i < gRefinableObjRegistry->GetNb(); ++i) gRefinableObjRegistry->GetObj(i).ResetParList();
+  std::string out;
+  testsupport::WithStandardOutputCaptured([] { SaveEnvironmentXML("bare.xml"); }, &out);
+  EXPECT_EQ(out.find("Cannot find parameter"), std::string::npos) << out;
+  const std::string text = ReadFileText("bare.xml");
+  EXPECT_EQ(static_cast<long>(TopLevelElements(WithoutDate(text)).size()), 4);
+  long nbPar = 0;
+  for (std::size_t at = text.find("<Par "); at != std::string::npos; at = text.find("<Par ", at + 1)) ++nbPar;
+  EXPECT_EQ(nbPar, nbMadeParameter);
+  EXPECT_NE(text.find("Name=\"Phi\">"), std::string::npos);
+  EXPECT_EQ(text.find("Name=\"Wavelength\">"), std::string::npos);
 }

@@ -9,10 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "crystal/Atom.h"
 #include "crystal/Crystal.h"
+#include "crystal/ScatteringPowerAtom.h"
 #include "optim/MonteCarloObj.h"
 #include "persistence/EnvironmentXML.h"
 #include "refinable/QuillmarException.h"
+#include "refinable/RandomGenerator.h"
+#include "tests/support/OwnFolderTest.h"
 #include "tests/support/TestFiles.h"
 
 using namespace Quillmar;
@@ -33,17 +37,7 @@ long CountOccurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// Every test starts in an empty folder of its own.
-class EnvironmentSave : public testing::Test {
- protected:
-  void SetUp() override {
-    mFolder = fs::current_path() / testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directory(mFolder);
-    fs::current_path(mFolder);
-  }
-  void TearDown() override { fs::current_path(mFolder.parent_path()); }
-  fs::path mFolder;
-};
+class EnvironmentSave : public testsupport::OwnFolderTest {};
 
 // A crystal that cannot write itself, as an object in a bad state might.
 class UnwritableCrystal : public Crystal {
@@ -191,4 +185,97 @@ TEST_F(EnvironmentSave, AnElementThatCannotBeReadIsRemovedWholeAndTheOnesBeforeI
   long crashFiles = 0;
   for (const std::string& name : FilesHere()) crashFiles += name.rfind("Quillmar", 0) == 0;
   EXPECT_GE(crashFiles, 1);
+}
+
+namespace {
+
+// Four carbons too close to each other in a small cell: the anti-bump cost
+// moves them apart, and the document holds where they went.
+struct CrowdedCell {
+  CrowdedCell() {
+    testing::internal::CaptureStdout();
+    crystal = std::make_unique<Crystal>(5.f, 6.f, 7.f, 1.5707964f, 1.5707964f, 1.5707964f, "P1");
+    crystal->SetName("crowded");
+    auto* carbon = new ScatteringPowerAtom("C", "C");
+    crystal->AddScatteringPower(carbon);
+    const float positions[4][3] = {{0.1f, 0.1f, 0.1f}, {0.2f, 0.1f, 0.1f}, {0.1f, 0.2f, 0.1f}, {0.15f, 0.15f, 0.2f}};
+    for (int i = 0; i < 4; ++i)
+      crystal->AddScatterer(new Atom(positions[i][0], positions[i][1], positions[i][2], "C" + std::to_string(i + 1), carbon));
+    crystal->SetBumpDistance(*carbon, *carbon, 2.5f);
+    testing::internal::GetCapturedStdout();
+  }
+  std::unique_ptr<Crystal> crystal;
+};
+
+struct RunOutcome {
+  float bestCost = -1;
+  std::string finalDocument;  // saved after the run, without its date
+  std::string out;
+};
+
+std::vector<std::string> gRunMessages;
+void RecordRunMessage(const std::string& text) { gRunMessages.push_back(text); }
+
+// A seeded run with "Save Best Config Regularly" at `choice`, from the working
+// folder as it is, then the whole document saved to `finalSave`.
+RunOutcome SeededRun(int algorithm, int choice, const fs::path& finalSave) {
+  CrowdedCell cell;
+  MonteCarloObj optimizer("crowding");
+  optimizer.AddRefinableObj(*cell.crystal);
+  optimizer.AddCostFunction(*cell.crystal, 0, 1);
+  optimizer.GetAlgorithmOption().SetChoice(algorithm);
+  optimizer.GetSaveBestConfigOption().SetChoice(choice);
+  QuillmarSeedRandom(23);
+  RunOutcome outcome;
+  long nbSteps = 2000;
+  gRunMessages.clear();
+  const UserMessageFunction previous = UserMessageHook;
+  UserMessageHook = &RecordRunMessage;
+  testing::internal::CaptureStdout();
+  optimizer.Optimize(nbSteps, true, 0);
+  outcome.out = testing::internal::GetCapturedStdout();
+  UserMessageHook = previous;
+  outcome.bestCost = optimizer.GetBestCost();
+  testing::internal::CaptureStdout();
+  SaveEnvironmentXML(finalSave.string());
+  testing::internal::GetCapturedStdout();
+  const std::string document = ReadFileText(finalSave.string());
+  outcome.finalDocument = document.substr(document.find('\n') + 1);
+  return outcome;
+}
+
+}  // namespace
+
+// A full disk or a removed working folder must not end a long search: the
+// failed saves are reported once, and the run ends as it would have without
+// them.
+TEST_F(EnvironmentSave, APeriodicSaveThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+  for (int algorithm : {kSimulatedAnnealing, kParallelTempering}) {
+    SCOPED_TRACE(algorithm == kSimulatedAnnealing ? "annealing" : "tempering");
+    const RunOutcome unsaved = SeededRun(algorithm, 0, mFolder / "unsaved.xml");
+    EXPECT_TRUE(gRunMessages.empty());
+    const RunOutcome saved = SeededRun(algorithm, 4, mFolder / "saved.xml");
+    EXPECT_TRUE(gRunMessages.empty());
+    long nbSaved = 0;
+    for (const std::string& name : FilesHere()) nbSaved += name.rfind("crowding", 0) == 0;
+    ASSERT_GT(nbSaved, 1);
+
+    // The working folder goes away before the run starts.
+    fs::create_directory(mFolder / "gone");
+    fs::current_path(mFolder / "gone");
+    fs::remove(mFolder / "gone");
+    const RunOutcome failed = SeededRun(algorithm, 4, mFolder / "failed.xml");
+    fs::current_path(mFolder);
+    // Each new best tried its save again, and each failed.
+    EXPECT_GT(CountOccurrences(failed.out, "SaveEnvironmentXML(): cannot create a file"), 1) << failed.out;
+    const std::string warning = "Warning: the best configuration could not be saved to crowding";
+    ASSERT_EQ(gRunMessages.size(), 1u);
+    EXPECT_EQ(gRunMessages[0].rfind(warning, 0), 0u) << gRunMessages[0];
+    EXPECT_EQ(CountOccurrences(failed.out, warning), 1) << failed.out;
+
+    EXPECT_EQ(failed.bestCost, unsaved.bestCost);
+    EXPECT_EQ(saved.bestCost, unsaved.bestCost);
+    EXPECT_EQ(failed.finalDocument, saved.finalDocument);
+    for (const std::string& name : FilesHere()) fs::remove(name);
+  }
 }

@@ -26,13 +26,18 @@ void SaveThatRaises(const std::string&) {
 
 class ExceptionTest : public ::testing::Test {
  protected:
-  void SetUp() override { gSaveCount = 0; }
-  void TearDown() override { SetCrashSaveHook(nullptr); }
+  void SetUp() override {
+    gSaveCount = 0;
+    mDocumentSave = GetCrashSaveHook();
+  }
+  void TearDown() override { SetCrashSaveHook(mDocumentSave); }
+  CrashSaveFunction mDocumentSave = nullptr;
 };
 
 }  // namespace
 
 TEST_F(ExceptionTest, PrintsTheTwoBannerLinesAndNothingElseWithoutASaveHook) {
+  SetCrashSaveHook(nullptr);
   testing::internal::CaptureStdout();
   QuillmarException e("abc");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Tendrim ++ exception thrown!!\n  Message: abc\n");
