@@ -228,17 +228,22 @@ void ZScatterer::InitRefParList() {
   mClockScatterer.Click();
 }
 
+RefinablePar ZScatterer::BondLengthParameter(long i) {
+  ZAtom& atom = GetZAtom(i);
+  // A window of +-10 % always holds the length itself, whatever the bond (an
+  // X-H bond below 1 A as well as a long metal-ligand one).
+  return RefinablePar("Length" + std::to_string(i) + "-" + std::to_string(atom.mBondAtom), &atom.mBondLength,
+                      0.9f * atom.mBondLength, 1.1f * atom.mBondLength, gpRefParTypeScattConformBondLength, 0, true,
+                      false, i >= 1, false, 1, 1);
+}
+
 void ZScatterer::AddZAtomParameters(long i) {
   ZAtom& atom = GetZAtom(i);
   const std::string n = std::to_string(i);
   const std::string bond = std::to_string(atom.mBondAtom);
   const std::string angle = std::to_string(atom.mAngleAtom);
   const std::string dihedral = std::to_string(atom.mDihedralAtom);
-  // A window of +-10 % always holds the length itself, whatever the bond (an
-  // X-H bond below 1 A as well as a long metal-ligand one).
-  RefinablePar length("Length" + n + "-" + bond, &atom.mBondLength, 0.9f * atom.mBondLength,
-                      1.1f * atom.mBondLength, gpRefParTypeScattConformBondLength, 0, true, false, i >= 1, false, 1,
-                      1);
+  RefinablePar length = BondLengthParameter(i);
   RefinablePar bondAngle("Angle" + n + "-" + bond + "-" + angle, &atom.mBondAngle, 0, kTwoPi,
                          gpRefParTypeScattConformBondAngle, 0, false, false, i >= 2, true, kRadiansToDegrees, kTwoPi);
   RefinablePar dihedralAngle("Dihed" + n + "-" + bond + "-" + angle + "-" + dihedral, &atom.mDihedralAngle, 0,

@@ -216,6 +216,8 @@ class ZScatterer : public Scatterer {
   // The four parameters of Z-atom i: the one builder of them, for AddAtom and
   // for every rebuild of the parameter list.
   void AddZAtomParameters(long i);
+  // Z-atom i's bond length parameter as a new atom of its length gets it.
+  RefinablePar BondLengthParameter(long i);
   void CopyParameterAttributes(const ZScatterer& source);
   // Components, component index and dummy count from the Z-atoms' powers: after
   // any Z-atom gains, changes or loses its power.

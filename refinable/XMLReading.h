@@ -3,6 +3,7 @@
 
 #include <ios>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ class XMLParReadings {
   // The parameters read, with their limits, flags and values, onto `owner`'s.
   void Apply(RefinableObj& owner) const;
   bool WasRead(const std::string& xmlName) const;
+  // The value an element held, in display units, before any limit; none when
+  // no element of that name was read.
+  std::optional<float> DisplayValueRead(const std::string& xmlName) const;
 
  private:
   struct Reading;
