@@ -143,7 +143,8 @@ class XMLParReadings {
   // Reads the element when it names an expected parameter; false otherwise
   // (the caller skips it).
   bool Read(XMLElementReader& reader, const XMLCrystTag& tag);
-  // The parameters read, with their limits, flags and values, onto `owner`'s.
+  // What the elements read say (flags, limits, value) onto `owner`'s
+  // parameters as they are by then; what an element leaves out stays theirs.
   void Apply(RefinableObj& owner) const;
   bool WasRead(const std::string& xmlName) const;
   // The value an element held, in display units, before any limit; none when
