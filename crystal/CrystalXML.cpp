@@ -82,6 +82,8 @@ void Crystal::WriteBumpDistances(std::ostream& os, int indent) const {
       XMLCrystTag tag("AntiBumpDistance");
       tag.AddAttribute("ScattPow1", power1->GetName());
       tag.AddAttribute("ScattPow2", power2->GetName());
+      // Written always: a reader without it would decide by the powers' kinds.
+      tag.AddAttribute("AllowMerge", mAllowMergeMatrix(i, j) ? "1" : "0");
       os << tag << std::sqrt(static_cast<double>(mBumpDistanceMatrix(i, j)));
       tag.SetIsEndTag(true);
       os << tag << std::endl;

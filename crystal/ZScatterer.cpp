@@ -227,6 +227,11 @@ void ZScatterer::InitRefParList() {
   mClockScatterer.Click();
 }
 
+RefinablePar ZScatterer::BondLengthParameter(long i) {
+  ZAtom& atom = GetZAtom(i);
+  return MakeZAtomPars(i, atom, {&atom.mBondLength, &atom.mBondAngle, &atom.mDihedralAngle, &atom.mOccupancy})[0];
+}
+
 RefinablePar ZScatterer::MakeOrientationPar(const std::string& name, float* angle) {
   return RefinablePar(name, angle, 0, kTwoPi, gpRefParTypeScattOrient, 0, false, false, true, true,
                       kRadiansToDegrees, kTwoPi);

@@ -223,6 +223,8 @@ class ZScatterer : public Scatterer {
   // the molecule holds without a parameter (in the global approximation).
   static RefinablePar MakeOrientationPar(const std::string& name, float* angle);
   static std::array<RefinablePar, 4> MakeZAtomPars(long i, const ZAtom& atom, const std::array<float*, 4>& values);
+  // Z-atom i's bond length parameter as a new atom of its length gets it.
+  RefinablePar BondLengthParameter(long i);
   void CopyParameterAttributes(const ZScatterer& source);
   // Components, component index and dummy count from the Z-atoms' powers: after
   // any Z-atom gains, changes or loses its power.

@@ -2,6 +2,7 @@
 // and Z-matrix, the atoms that place each atom named by their names.
 #include <array>
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "crystal/Crystal.h"
@@ -162,6 +163,13 @@ void ZScatterer::XMLInputZAtom(XMLElementReader& moleculeReader, const XMLCrystT
   XMLCrystTag child;
   while (reader.NextTag(child))
     if (!child.IsEndTag() && child.GetName() == "Par") pars.Read(reader, child);
+  // The atom was added with a placeholder length, and the length's window and
+  // move size follow the length: the atom takes those of the length it holds,
+  // and the element's own limits, when it has them, then replace the window.
+  if (const std::optional<float> length = pars.DisplayValueRead(kZAtomParNames[0])) {
+    atom.mBondLength = *length;
+    GetPar(&atom.mBondLength)->CopyAttributes(BondLengthParameter(mNbAtom - 1));
+  }
   pars.Apply(*this);
 }
 

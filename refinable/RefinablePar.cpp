@@ -105,16 +105,21 @@ void RefinablePar::CopyAttributes(const RefinablePar& other) {
 }
 
 void RefinablePar::ApplyLimitRule() {
-  float& value = *mValue;
   if (mHasLimits) {
-    if (!(value <= mMax)) value = mMax;  // also catches a NaN
-    if (mMin > value) value = mMin;
+    ClampToLimits();
     return;
   }
+  float& value = *mValue;
   if (mIsPeriodic) {
     if (value > mPeriod) value -= mPeriod;
     if (!(value >= 0)) value += mPeriod;
   }
+}
+
+void RefinablePar::ClampToLimits() {
+  float& value = *mValue;
+  if (!(value <= mMax)) value = mMax;  // also catches a NaN
+  if (mMin > value) value = mMin;
 }
 
 void RefinablePar::SetValue(float value) {
@@ -141,6 +146,12 @@ void RefinablePar::MutateTo(float value) {
   Click();
   *mValue = value;
   ApplyLimitRule();
+}
+
+void RefinablePar::RestoreDisplayValue(float value) {
+  Click();
+  *mValue = value / mDisplayScale;
+  if (mHasLimits) ClampToLimits();
 }
 
 void RefinablePar::SetDisplayMin(float min) {
@@ -224,8 +235,9 @@ void RefinablePar::XMLOutput(std::ostream& os, const std::string& name, int inde
   XMLCrystTag tag("Par");
   tag.AddAttribute("Refined", mIsFixed ? "0" : "1");
   tag.AddAttribute("Limited", mHasLimits ? "1" : "0");
-  tag.AddAttribute("Min", XMLFloatText(GetDisplayMin()));
-  tag.AddAttribute("Max", XMLFloatText(GetDisplayMax()));
+  // As precise as the value: a value on its limit stays there when read back.
+  tag.AddAttribute("Min", XMLFloatText(GetDisplayMin(), os.precision()));
+  tag.AddAttribute("Max", XMLFloatText(GetDisplayMax(), os.precision()));
   tag.AddAttribute("Name", name);
   os << tag << GetDisplayValue();
   tag.SetIsEndTag(true);
@@ -243,6 +255,16 @@ void RefinablePar::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
       throw QuillmarException("RefinablePar::XMLInput(): the " + attribute + " of <Par Name=\"" + mName + "\"> is \"" +
                               text + "\", not a finite number, at line " + std::to_string(XMLLineOf(is)));
   }
+  XMLInputAttributes(openingTag);
+  float value;
+  if (!(is >> value))
+    throw QuillmarException("RefinablePar::XMLInput(): the value of <Par Name=\"" + mName + "\"> is not a number, at line " +
+                            std::to_string(XMLLineOf(is)));
+  SetDisplayValue(value);
+  XMLCrystTag endTag(is);
+}
+
+void RefinablePar::XMLInputAttributes(const XMLCrystTag& openingTag) {
   for (unsigned int i = 0; i < openingTag.GetNbAttribute(); ++i) {
     const std::string& attribute = openingTag.GetAttributeName(i);
     const std::string& text = openingTag.GetAttributeValue(i);
@@ -252,12 +274,6 @@ void RefinablePar::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
     else if (attribute == "Max") SetDisplayMax(XMLAttributeToFloat(text));
     else if (attribute == "Periodic") SetIsPeriodic(XMLAttributeToLong(text) != 0, 1);
   }
-  float value;
-  if (!(is >> value))
-    throw QuillmarException("RefinablePar::XMLInput(): the value of <Par Name=\"" + mName + "\"> is not a number, at line " +
-                            std::to_string(XMLLineOf(is)));
-  SetDisplayValue(value);
-  XMLCrystTag endTag(is);
 }
 
 }  // namespace Quillmar

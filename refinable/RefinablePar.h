@@ -62,6 +62,10 @@ class RefinablePar : public Restraint {
   void SetValue(float value);
   float GetDisplayValue() const { return *mValue * mDisplayScale; }
   void SetDisplayValue(float value);
+  // The value a saved document holds, in display units. The limits apply; the
+  // period does not: a periodic value means the same whatever whole periods
+  // it carries, and kept as saved it is saved again as it stood.
+  void RestoreDisplayValue(float value);
   void Mutate(float delta);
   void MutateTo(float value);
 
@@ -104,9 +108,13 @@ class RefinablePar : public Restraint {
   void XMLOutput(std::ostream& os, const std::string& name, int indent = 0) const;
   void XMLOutput(std::ostream& os, int indent = 0) const;
   void XMLInput(std::istream& is, const XMLCrystTag& openingTag);
+  // Only what the opening tag of a <Par> element sets: the flags and limits it
+  // carries, in their order; what it leaves out stays as it is.
+  void XMLInputAttributes(const XMLCrystTag& openingTag);
 
  private:
   void ApplyLimitRule();
+  void ClampToLimits();
 
   std::string mName;
   float* mValue;

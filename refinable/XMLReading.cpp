@@ -4,6 +4,7 @@
 #include <istream>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <ostream>
 #include <vector>
 #include <sstream>
@@ -204,7 +205,10 @@ struct XMLParReadings::Reading {
   std::string xmlName;
   const float* target;
   float value;
-  RefinablePar copy;  // bound to `value`, clicks no clock
+  RefinablePar copy;  // bound to `value`, clicks no clock; proves the element readable
+  // The element as written, replayed onto the real parameter on Apply.
+  XMLCrystTag tag;
+  float displayValue = 0;
   bool wasRead = false;
 };
 
@@ -232,23 +236,32 @@ bool XMLParReadings::Read(XMLElementReader& reader, const XMLCrystTag& tag) {
     }
     reading->copy.XMLInput(reader.Stream(), tag);
     if (!reader.Stream()) reader.Fail("the input ended inside <Par Name=\"" + name + "\">");
+    reading->tag = tag;
+    reading->displayValue = probe;
     reading->wasRead = true;
     return true;
   }
   return false;
 }
 
+// The element is replayed onto the parameter as the owner now has it: what the
+// element does not say (whether the parameter is used, its move size) is the
+// owner's, and the limits are applied to the value once, as it was written.
 void XMLParReadings::Apply(RefinableObj& owner) const {
   for (const auto& reading : mReadings) {
     if (!reading->wasRead) continue;
     const long index = owner.FindPar(reading->target);
     if (index < 0) continue;
-    RefinablePar* par = &owner.GetPar(index);
-    const std::string name = par->GetName();
-    par->CopyAttributes(reading->copy);
-    par->SetName(name);
-    par->SetValue(reading->value);
+    RefinablePar& par = owner.GetPar(index);
+    par.XMLInputAttributes(reading->tag);
+    par.RestoreDisplayValue(reading->displayValue);
   }
+}
+
+std::optional<float> XMLParReadings::DisplayValueRead(const std::string& xmlName) const {
+  for (const auto& reading : mReadings)
+    if (reading->xmlName == xmlName && reading->wasRead) return reading->displayValue;
+  return std::nullopt;
 }
 
 bool XMLParReadings::WasRead(const std::string& xmlName) const {

@@ -3,6 +3,7 @@
 
 #include <ios>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,9 +156,13 @@ class XMLParReadings {
   // Reads the element when it names an expected parameter; false otherwise
   // (the caller skips it).
   bool Read(XMLElementReader& reader, const XMLCrystTag& tag);
-  // The parameters read, with their limits, flags and values, onto `owner`'s.
+  // What the elements read say (flags, limits, value) onto `owner`'s
+  // parameters as they are by then; what an element leaves out stays theirs.
   void Apply(RefinableObj& owner) const;
   bool WasRead(const std::string& xmlName) const;
+  // The value an element held, in display units, before any limit; none when
+  // no element of that name was read.
+  std::optional<float> DisplayValueRead(const std::string& xmlName) const;
 
  private:
   struct Reading;

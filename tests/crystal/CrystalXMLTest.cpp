@@ -109,7 +109,8 @@ TEST(StructureXMLTest, TheCrystalWritesItsPartsInOrderAndOneDistancePerPairOfEle
   EXPECT_EQ(text.find("Display Enantiomer"), std::string::npos);
   EXPECT_NE(text.find("</ScatteringPowerAtom>\n\n  <Atom Name=\"C1\" ScattPow=\"C\">"), std::string::npos);
   EXPECT_NE(text.find("  <Atom Name=\"Dummy\">\n"), std::string::npos);
-  EXPECT_NE(text.find("</ZScatterer>\n\n    <AntiBumpDistance ScattPow1=\"C\" ScattPow2=\"O\">2</AntiBumpDistance>\n"
+  EXPECT_NE(text.find("</ZScatterer>\n\n    <AntiBumpDistance ScattPow1=\"C\" ScattPow2=\"O\" AllowMerge=\"0\">2"
+                      "</AntiBumpDistance>\n"
                       "</Crystal>\n"),
             std::string::npos);
 }
@@ -344,4 +345,154 @@ TEST(StructureXMLTest, AZAtomNameThatHidesTheAtomMeantIsWarnedOfOnSaving) {
   UserMessageHook = previous;
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("two scattering powers of"), std::string::npos) << messages[0];
+}
+
+// Each pair's merge choice is written, so that a crystal whose choices are not
+// the ones its powers' kinds imply costs the same once read back.
+TEST(StructureXMLTest, TheMergeChoiceOfEveryDistanceComesBack) {
+  const auto crystal = MakeEmptyCrystal();
+  Quiet([&] {
+    crystal->Init(10, 10, 10, kRightAngle, kRightAngle, kRightAngle, "P1", "merges");
+    crystal->SetDynamicalOccupancyCorrection(0);
+    auto* carbon = new ScatteringPowerAtom("C", "C", 1);
+    auto* oxygen = new ScatteringPowerAtom("O", "O", 1);
+    crystal->AddScatteringPower(carbon);
+    crystal->AddScatteringPower(oxygen);
+    // C1-C2 and O1-O2 0.5 A apart, C1-O1 1 A: each pair inside its distance.
+    crystal->AddScatterer(new Atom(0.1f, 0.1f, 0.1f, "C1", carbon));
+    crystal->AddScatterer(new Atom(0.15f, 0.1f, 0.1f, "C2", carbon));
+    crystal->AddScatterer(new Atom(0.1f, 0.2f, 0.1f, "O1", oxygen));
+    crystal->AddScatterer(new Atom(0.1f, 0.25f, 0.1f, "O2", oxygen));
+    // Each choice the opposite of what the kinds alone would give.
+    crystal->SetBumpDistance(*carbon, *carbon, 1.0f, false);
+    crystal->SetBumpDistance(*carbon, *oxygen, 1.5f, true);
+    crystal->SetBumpDistance(*oxygen, *oxygen, 1.0f, false);
+  });
+  const std::string text = Written(*crystal, 0, kExactFloatDigits);
+  EXPECT_NE(text.find("<AntiBumpDistance ScattPow1=\"C\" ScattPow2=\"C\" AllowMerge=\"0\">1</AntiBumpDistance>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<AntiBumpDistance ScattPow1=\"C\" ScattPow2=\"O\" AllowMerge=\"1\">1.5</AntiBumpDistance>"),
+            std::string::npos);
+  const auto read = MakeEmptyCrystal();
+  Read(*read, text);
+  EXPECT_FLOAT_EQ(read->BumpMergeCost(), crystal->BumpMergeCost());
+  EXPECT_EQ(Written(*read, 0, kExactFloatDigits), text);
+
+  // Without the choices the same crystal costs something else: the case
+  // tells the choices apart.
+  std::string withoutChoices = text;
+  for (std::size_t at; (at = withoutChoices.find(" AllowMerge=\"")) != std::string::npos;)
+    withoutChoices.erase(at, std::string(" AllowMerge=\"0\"").size());
+  const auto defaults = MakeEmptyCrystal();
+  Read(*defaults, withoutChoices);
+  EXPECT_GT(std::fabs(defaults->BumpMergeCost() - crystal->BumpMergeCost()), 0.01f);
+}
+
+// A bond length the element holds is the molecule's, whatever limits the
+// element gives or leaves out; without them the parameter has the window and
+// move size a molecule made with that length has.
+TEST(StructureXMLTest, AHandWrittenZMatrixLoadsWithTheLengthsItHolds) {
+  const std::string text =
+      "<Crystal Name=\"hand\" SpaceGroup=\"P1\">\n"
+      "  <ScatteringPowerAtom Name=\"C\" Symbol=\"C\"></ScatteringPowerAtom>\n"
+      "  <ScatteringPowerAtom Name=\"O\" Symbol=\"O\"></ScatteringPowerAtom>\n"
+      "  <ZScatterer Name=\"ester\">\n"
+      "    <ZAtom Name=\"C1\" ScattPow=\"C\" BondAtom=\"C1\" AngleAtom=\"C1\" DihedAtom=\"C1\"></ZAtom>\n"
+      "    <ZAtom Name=\"C2\" ScattPow=\"C\" BondAtom=\"C1\" AngleAtom=\"C1\" DihedAtom=\"C1\">\n"
+      "      <Par Name=\"BondLength\">1.54</Par>\n"
+      "    </ZAtom>\n"
+      "    <ZAtom Name=\"O3\" ScattPow=\"O\" BondAtom=\"C2\" AngleAtom=\"C1\" DihedAtom=\"C1\">\n"
+      "      <Par Refined=\"0\" Name=\"BondLength\">1.43</Par><Par Name=\"Angle\">109.5</Par>\n"
+      "    </ZAtom>\n"
+      "    <ZAtom Name=\"O4\" ScattPow=\"O\" BondAtom=\"C2\" AngleAtom=\"C1\" DihedAtom=\"O3\">\n"
+      "      <Par Limited=\"1\" Name=\"BondLength\">1.25</Par><Par Name=\"Angle\">120</Par>\n"
+      "      <Par Name=\"DihedAng\">180</Par>\n"
+      "    </ZAtom>\n"
+      "    <ZAtom Name=\"C5\" ScattPow=\"C\" BondAtom=\"O3\" AngleAtom=\"C2\" DihedAtom=\"C1\">\n"
+      "      <Par Limited=\"1\" Min=\"1.4\" Max=\"1.5\" Name=\"BondLength\">1.45</Par>\n"
+      "    </ZAtom>\n"
+      "  </ZScatterer>\n"
+      "</Crystal>\n";
+  const auto crystal = MakeEmptyCrystal();
+  Read(*crystal, text);
+  auto& read = dynamic_cast<ZScatterer&>(crystal->GetScatterer(0));
+  ASSERT_EQ(read.GetNbZAtom(), 5);
+
+  // The same molecule made in code.
+  const ScatteringPower* c = &crystal->GetScatteringPowerRegistry().GetObj(0);
+  const ScatteringPower* o = &crystal->GetScatteringPowerRegistry().GetObj(1);
+  std::unique_ptr<ZScatterer> made;
+  Quiet([&] {
+    made = std::make_unique<ZScatterer>("ester", *crystal);
+    made->AddAtom("C1", c, 0, 1, 0, 0, 0, 0, 1);
+    made->AddAtom("C2", c, 0, 1.54f, 0, 0, 0, 0, 1);
+    made->AddAtom("O3", o, 1, 1.43f, 0, 109.5f / 57.29578f, 0, 0, 1);
+    made->AddAtom("O4", o, 1, 1.25f, 0, 120 / 57.29578f, 2, 180 / 57.29578f, 1);
+    made->AddAtom("C5", c, 2, 1.45f, 1, 0, 0, 0, 1);
+  });
+  made->GetZBondLengthPar(2)->SetIsFixed(true);
+  made->GetZBondLengthPar(4)->SetDisplayMin(1.4f);
+  made->GetZBondLengthPar(4)->SetDisplayMax(1.5f);
+  for (long i = 1; i < 5; ++i) {
+    SCOPED_TRACE("Z-atom " + std::to_string(i));
+    EXPECT_FLOAT_EQ(read.GetZBondLength(i), made->GetZBondLength(i));
+    const RefinablePar& got = *read.GetZBondLengthPar(i);
+    const RefinablePar& expected = *made->GetZBondLengthPar(i);
+    EXPECT_FLOAT_EQ(got.GetMin(), expected.GetMin());
+    EXPECT_FLOAT_EQ(got.GetMax(), expected.GetMax());
+    EXPECT_FLOAT_EQ(got.GetGlobalOptimStep(), expected.GetGlobalOptimStep());
+    EXPECT_EQ(got.IsLimited(), expected.IsLimited());
+    EXPECT_EQ(got.IsFixed(), expected.IsFixed());
+    EXPECT_EQ(got.IsUsed(), expected.IsUsed());
+    EXPECT_FLOAT_EQ(read.GetZAngle(i), made->GetZAngle(i));
+    EXPECT_FLOAT_EQ(read.GetZDihedralAngle(i), made->GetZDihedralAngle(i));
+  }
+  for (long i = 0; i < 5; ++i) {
+    EXPECT_NEAR(read.GetXCoord()(i), made->GetXCoord()(i), 1e-5f) << i;
+    EXPECT_NEAR(read.GetYCoord()(i), made->GetYCoord()(i), 1e-5f) << i;
+    EXPECT_NEAR(read.GetZCoord()(i), made->GetZCoord()(i), 1e-5f) << i;
+  }
+}
+
+// A value is kept as the element writes it: limits bring it inside them once,
+// a period is not applied (a periodic value means the same whatever whole
+// periods it carries), so it is written again as it was.
+TEST(StructureXMLTest, ValuesAreReadAsWrittenWithinTheirLimits) {
+  const struct {
+    const char* par;
+    float expected;
+  } cases[] = {
+      {"<Par Refined=\"1\" Limited=\"0\" Min=\"0\" Max=\"1\" Name=\"x\">-0.095</Par>", -0.095f},
+      {"<Par Refined=\"1\" Limited=\"0\" Min=\"0\" Max=\"1\" Name=\"x\">5</Par>", 5},
+      {"<Par Refined=\"1\" Limited=\"0\" Min=\"0\" Max=\"1\" Name=\"x\">1</Par>", 1},
+      {"<Par Refined=\"1\" Limited=\"1\" Min=\"0\" Max=\"0.5\" Name=\"x\">5</Par>", 0.5f},
+      {"<Par Refined=\"1\" Limited=\"1\" Min=\"0.25\" Max=\"0.5\" Name=\"x\">-3</Par>", 0.25f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.par);
+    Atom atom;
+    Read(atom, std::string("<Atom Name=\"A\">") + c.par + "</Atom>");
+    EXPECT_EQ(atom.GetX(), c.expected);
+    Atom again;
+    Read(again, Written(atom, 0, kExactFloatDigits));
+    EXPECT_EQ(again.GetX(), c.expected);
+  }
+}
+
+// The cell parameters a space group fixes are unused in a loaded crystal as in
+// one made in code, so its window does not offer them.
+TEST(StructureXMLTest, ALoadedCrystalUsesTheCellParametersItsGroupLeavesFree) {
+  for (const char* group : {"P1", "P 21/c", "Pnma", "R -3 :H", "P 63/m m c"}) {
+    SCOPED_TRACE(group);
+    std::unique_ptr<Crystal> made;
+    Quiet([&] { made = std::make_unique<Crystal>(7, 8, 9, 1.2f, 1.3f, 1.4f, group); });
+    const auto read = MakeEmptyCrystal();
+    Read(*read, Written(*made, 0, kExactFloatDigits));
+    ASSERT_EQ(read->GetSpaceGroup().GetSpaceGroupNumber(), made->GetSpaceGroup().GetSpaceGroupNumber());
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(read->GetPar(i).IsUsed(), made->GetPar(i).IsUsed()) << "parameter " << i;
+      EXPECT_FLOAT_EQ(read->LatticePar(i), made->LatticePar(i)) << "parameter " << i;
+    }
+  }
 }

@@ -16,6 +16,7 @@
 #include "../diffraction/PowderPatternFixtures.h"
 #include "../diffraction/PowderPhaseFixtures.h"
 #include "../diffraction/SingleCrystalFixtures.h"
+#include "crystal/Atom.h"
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
 #include "crystal/ZPolyhedron.h"
@@ -180,6 +181,59 @@ TEST(DocumentRoundTrip, SaveLoadSaveRepeatsEveryElementAndEveryResult) {
   for (const std::string& element : TopLevelElements(body)) doubled += element + element;
   EXPECT_EQ(FirstDifference(second, doubled + "</Quillmar>"), "");
   before.DeleteAll();
+}
+
+namespace {
+
+// A parameter left on its limit, as a run often leaves it.
+void PutOnLimit(RefinablePar& par, bool onMax) { par.SetValue(onMax ? par.GetMax() : par.GetMin()); }
+
+// The sample document, plus values a run or a user leaves that the file must
+// keep as they are: periodic ones outside their period and values on limits
+// whose digits the default six would cut.
+struct DocumentWithEdgeValues : Document {
+  DocumentWithEdgeValues() {
+    Quietly([&] {
+      const auto& carbon = dynamic_cast<const ScatteringPowerAtom&>(crystal->GetScatteringPowerRegistry().GetObj(0));
+      crystal->AddScatterer(new Atom(-0.095f, 1.2f, 0.3f, "outside", &carbon));
+      auto* chain = new ZScatterer("chain", *crystal, 0.4f, -0.25f, 0.5f, -0.5f, 7.0f, 0.25f);
+      chain->AddAtom("C1", &carbon, 0, 0, 0, 0, 0, 0, 1);
+      chain->AddAtom("C2", &carbon, 0, 1.54f, 0, 0, 0, 0, 1);
+      chain->AddAtom("C3", &carbon, 1, 1.54f, 0, 111 * kDegree, 0, 0, 1);
+      chain->AddAtom("C4", &carbon, 2, 1.54f, 1, 111 * kDegree, 0, -170 * kDegree, 1);
+      crystal->AddScatterer(chain);
+      PutOnLimit(*chain->GetZBondLengthPar(3), false);
+      auto& molecule = dynamic_cast<ZScatterer&>(crystal->GetScatterer(17));
+      PutOnLimit(*molecule.GetZBondLengthPar(4), true);
+      PutOnLimit(*molecule.GetZAnglePar(5), false);
+      PutOnLimit(crystal->GetScatteringPowerRegistry().GetObj(1).GetPar(0L), true);
+      auto& phase = dynamic_cast<PowderPatternDiffraction&>(pattern->GetPowderPatternComponent(1));
+      PutOnLimit(phase.GetTexture().GetPar(0L), true);  // the fraction
+      PutOnLimit(phase.GetPar(0L), true);
+    });
+  }
+};
+
+}  // namespace
+
+// A document saved, loaded into an empty process and saved again is the same
+// text but for its date, whatever values its parameters hold.
+TEST(DocumentRoundTrip, ALoadedDocumentIsSavedAgainWordForWord) {
+  auto document = std::make_unique<DocumentWithEdgeValues>();
+  const auto& outside = dynamic_cast<const Atom&>(document->crystal->GetScatterer(19));
+  ASSERT_EQ(outside.GetX(), -0.095f);
+  Quietly([] { SaveEnvironmentXML("first.xml"); });
+  const std::string first = ReadFileText("first.xml");
+  ASSERT_NE(first.find("Name=\"x\">-0.0949999988</Par>"), std::string::npos);
+  ASSERT_NE(first.find("Name=\"DihedAng\">-170</Par>"), std::string::npos);
+  document.reset();
+
+  const LoadedObjects none;
+  ASSERT_EQ(none.crystals, 0);
+  Quietly([] { LoadEnvironmentXML("first.xml"); });
+  Quietly([] { SaveEnvironmentXML("second.xml"); });
+  EXPECT_EQ(FirstDifference(WithoutDate(ReadFileText("second.xml")), WithoutDate(first)), "");
+  none.DeleteAll();
 }
 
 // References of a document bind only to what the document made: a phase whose

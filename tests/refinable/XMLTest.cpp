@@ -124,6 +124,26 @@ TEST_F(ParXML, WritesTheParElement) {
   EXPECT_EQ(os.str(), "    <Par Refined=\"1\" Limited=\"0\" Min=\"0\" Max=\"1\" Name=\"x\">0.25</Par>");
 }
 
+// A value on its limit must read back on it: the limits are written with as
+// many digits as the value.
+TEST(ParLimitsXML, AreWrittenWithTheValuesPrecision) {
+  float value = 1.0f / 3;
+  RefinablePar par("x", &value, 1.0f / 3, 2.0f / 3, gpRefParTypeQuillmar, 0, true, false, true, false, 1, 1);
+  const struct {
+    int precision;
+    const char* text;
+  } cases[] = {
+      {9, "<Par Refined=\"1\" Limited=\"1\" Min=\"0.333333343\" Max=\"0.666666687\" Name=\"x\">0.333333343</Par>"},
+      {6, "<Par Refined=\"1\" Limited=\"1\" Min=\"0.333333\" Max=\"0.666667\" Name=\"x\">0.333333</Par>"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream os;
+    os.precision(c.precision);
+    par.XMLOutput(os);
+    EXPECT_EQ(os.str(), c.text);
+  }
+}
+
 TEST_F(ParXML, ReadingFreesUnlimitsThenSetsTheValue) {
   float other = 0.9f;
   RefinablePar target("x", &other, 0, 0.5f, gpRefParTypeQuillmar, 0, true, true, true, false, 1, 1);
