@@ -176,6 +176,9 @@ class PowderPattern : public RefinableObj {
   bool HasUsableGrid() const;
   // Whether the calculated pattern already holds the current scaled sum.
   bool IsUpToDate() const;
+  // The calculated pattern (and the background sum) summed afresh from the
+  // components' last patterns at the current scales, over the used points.
+  void SumComponents() const;
   // Observed data from a reader, committed in one step.
   void CommitObservedData(ObservedPowderData&& data);
   // Observed data on a new grid, with the calculated pattern emptied and the
