@@ -25,7 +25,8 @@ namespace Quillmar {
 //
 // The cost functions (best-scale R and Rw, point-wise or integrated over
 // reflection intervals) are what the optimiser evaluates after every trial:
-// they fit the scales in closed form and correct the calculated pattern in place.
+// they fit the scales in closed form and correct the calculated pattern in place,
+// or sum it afresh when a scale moved by a large factor.
 class PowderPattern : public RefinableObj {
  public:
   // A pattern holds at most this many components: the scale parameters point
