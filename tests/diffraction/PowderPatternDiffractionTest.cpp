@@ -346,7 +346,8 @@ TEST_F(Phase, AZeroShiftOfAThirdOfAStepMovesEveryPeak) {
 // origin and an oxygen at x = 1/2: intensities about 1 : 3.6, so that a peak
 // drawn at the first reflection's angle, or at an intensity-weighted mean, would
 // not pass for one drawn at the plain mean. The pair is `separation` apart in
-// 2theta, as a fraction of the FWHM or of the step.
+// 2theta, as a fraction of the FWHM or of the step. A pattern first drawn with
+// another width must group its reflections again for the new one.
 struct CloseCase {
   const char* name;
   float step;           // degrees
@@ -354,6 +355,7 @@ struct CloseCase {
   double separation;    // in 2theta, as a fraction of the larger of the FWHM and the step
   bool tube;
   bool drawnAsOne;
+  float firstW = 0;     // radians^2: the width of a first drawing, if any
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
@@ -374,6 +376,10 @@ TEST_P(ClosePair, IsOnePeakAtTheMeanOnlyWellWithinItsWidth) {
   PowderSetup setup(*crystal, 16, c.step, static_cast<long>(4 / c.step), kWavelength);  // 16 to 20 degrees
   if (c.tube) setup.pattern->SetWavelength("Cu", 0.5f);
   SetList(*setup.phase, {{0, 1, 0}, {1, 0, 0}});  // in order of angle, as the phase draws them
+  if (c.firstW > 0) {
+    SetProfile(*setup.phase, 0, 0, 0, c.firstW);
+    setup.Calc();
+  }
   SetProfile(*setup.phase, 0, 0, 0, c.w);
   const CrystVector<float>& calc = setup.Calc();
   const PowderPatternDiffraction& phase = *setup.phase;
@@ -416,7 +422,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CloseCase{"TubeHalfAPercentOfTheWidth", 0.005f, 1e-6f, 0.005, true, true},
                     CloseCase{"TubeTwoPercentOfTheWidth", 0.005f, 1e-6f, 0.02, true, false},
                     CloseCase{"NarrowerThanTheStepHalfAPercentOfTheStep", 0.02f, 1e-8f, 0.005, false, true},
-                    CloseCase{"NarrowerThanTheStepTwoPercentOfTheStep", 0.02f, 1e-8f, 0.02, false, false}),
+                    CloseCase{"NarrowerThanTheStepTwoPercentOfTheStep", 0.02f, 1e-8f, 0.02, false, false},
+                    CloseCase{"OneUntilTheWidthNarrows", 0.005f, 1e-8f, 0.05, false, false, 1e-6f},
+                    CloseCase{"TwoUntilTheWidthGrows", 0.005f, 1e-6f, 0.005, false, true, 1e-8f}),
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 // A synchrotron pattern of a monoclinic sugar-sized cell (P 21, 0.7 Angstrom,
