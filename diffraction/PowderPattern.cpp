@@ -210,7 +210,12 @@ void PowderPattern::CalcPowderPattern() const {
   // component changing: the sum must follow it.
   CalcNbPointUsed();
   if (IsUpToDate()) return;
+  SumComponents();
+}
 
+void PowderPattern::SumComponents() const {
+  const long n = static_cast<long>(mNbPoint);
+  const long nbComponent = mPowderPatternComponentRegistry.GetNb();
   const long used = static_cast<long>(mNbPointUsed);
   const bool clearTail = !mIsBeingRefined;
   SizeForSum(mPowderPatternCalc, n, used, clearTail);

@@ -25,7 +25,8 @@ namespace Quillmar {
 //
 // The cost functions (best-scale R and Rw, point-wise or integrated over
 // reflection intervals) are what the optimiser evaluates after every trial:
-// they fit the scales in closed form and correct the calculated pattern in place.
+// they fit the scales in closed form and correct the calculated pattern in place,
+// or sum it afresh when a scale moved by a large factor.
 class PowderPattern : public RefinableObj {
  public:
   // A pattern holds at most this many components: the scale parameters point
@@ -176,6 +177,9 @@ class PowderPattern : public RefinableObj {
   bool HasUsableGrid() const;
   // Whether the calculated pattern already holds the current scaled sum.
   bool IsUpToDate() const;
+  // The calculated pattern (and the background sum) summed afresh from the
+  // components' last patterns at the current scales, over the used points.
+  void SumComponents() const;
   // Observed data from a reader, committed in one step.
   void CommitObservedData(ObservedPowderData&& data);
   // Observed data on a new grid, with the calculated pattern emptied and the

@@ -15,8 +15,13 @@ namespace {
 enum ProfileType { kGaussian = 0, kLorentzian = 1, kPseudoVoigt = 2 };
 enum Spectrum { kMonochromatic = 0, kXRayTube = 1 };
 
-// Reflections closer than this in theta (radians) are drawn as one peak.
-constexpr float kGroupThetaWindow = 1e-4f;
+// Reflections that fall within this fraction of the local FWHM (or of the grid
+// step, when that is larger) of one another are drawn as one peak, at the mean
+// of their positions. Each is then at most half that fraction of a FWHM from
+// the peak that stands for it: the drawn peak is off by less than 1% of its
+// height even when one member carries all the intensity, and not at all for
+// members of equal intensity.
+constexpr float kGroupFwhmFraction = 0.01f;
 // The smallest FWHM^2 (radians^2): keeps a vanishing or undefined width finite.
 constexpr float kMinFwhmSquared = 1e-10f;
 // The integration interval of a reflection spans this many FWHM each side.
@@ -299,17 +304,24 @@ void PowderPatternDiffraction::CalcPowderReflProfile() const {
   for (long i = 0; i < mNbRefl; ++i) {
     const float theta = mTheta(i);
     for (int line = 0; line < mNbLine; ++line) {
-      const float tth = 2 * LineTheta(theta, line);
-      // The row is sampled at the distances of the grid points from the line's
-      // corrected position, which may lie anywhere between two of them.
-      const long pixel = parent.Get2ThetaCorrPixel(tth);
-      const double gridPoint = static_cast<double>(tthMin) + static_cast<double>(pixel) * step;
-      const float delta = static_cast<float>(parent.Get2ThetaCorr(tth) - gridPoint);
-      mLinePixel(i, line) = pixel;
-      FillProfileRow(i * mNbLine + line, theta, delta);
+      float delta = 0;
+      mLinePixel(i, line) = LinePlacement(theta, line, delta);
+      FillProfileRow(mReflProfile.GetData() + (i * mNbLine + line) * width, theta, delta);
     }
   }
   mClockProfile.Click();
+}
+
+// A line's row is sampled at the distances of the grid points from the line's
+// corrected position, which may lie anywhere between two of them.
+long PowderPatternDiffraction::LinePlacement(float theta, int line, float& delta) const {
+  const PowderPattern& parent = Parent();
+  const float tth = 2 * LineTheta(theta, line);
+  const long pixel = parent.Get2ThetaCorrPixel(tth);
+  const double gridPoint =
+      static_cast<double>(parent.Get2ThetaMin()) + static_cast<double>(pixel) * parent.Get2ThetaStep();
+  delta = static_cast<float>(parent.Get2ThetaCorr(tth) - gridPoint);
+  return pixel;
 }
 
 // A tube's K-alpha1 and K-alpha2 lie about the mean wavelength the angles were
@@ -342,14 +354,14 @@ float PowderPatternDiffraction::LineTheta(float theta, int line) const {
   return static_cast<float>(std::asin(sine));
 }
 
-// Row `row` of the table: the profile of a line of the reflection at theta
-// at the distances of the grid points around it, o(k) - delta for k = -s .. s.
-void PowderPatternDiffraction::FillProfileRow(long row, float theta, float delta) const {
+// A profile row, 2s + 1 values: the profile of a line of the reflection at
+// theta at the distances of the grid points around it, o(k) - delta for
+// k = -s .. s.
+void PowderPatternDiffraction::FillProfileRow(float* values, float theta, float delta) const {
   const long s = mProfileHalfWidth, width = 2 * s + 1;
   const float step = Parent().Get2ThetaStep();
   float* const x = mProfileX.GetData();
   for (long k = -s; k <= s; ++k) x[k + s] = static_cast<float>(k) * step - delta;
-  float* const values = mReflProfile.GetData() + row * width;
   const float h = Fwhm(theta);
   switch (mOptProfileType.GetChoice()) {
     case kGaussian: FillGauss(x, width, h, values); break;
@@ -391,25 +403,50 @@ void PowderPatternDiffraction::CalcPeakPlacements() const {
   mClockPeakPlacement.Click();
 }
 
-// Each group takes the used reflections within the window of its first one.
+// Each group takes the used reflections that lie, in 2theta, within a small
+// fraction of the width of its first one (or of the step); the widths are the
+// profile table's, so the groups follow every change of U, V, W or the grid.
+// A group of one reflection is drawn with that reflection's rows, a larger one
+// at the mean of its members' angles.
 void PowderPatternDiffraction::GroupReflections() const {
+  const float step = Parent().Get2ThetaStep();
   mGroupFirst.Resize(mNbReflUsed + 1);
   mNbGroup = 0;
   for (long c = 0; c < mNbReflUsed;) {
     mGroupFirst(mNbGroup++) = c;
-    const float thetaLimit = mTheta(c) + kGroupThetaWindow;
+    const float window = kGroupFwhmFraction * std::max(Fwhm(mTheta(c)), step);
+    const float thetaLimit = mTheta(c) + window / 2;
     ++c;
     while (c < mNbReflUsed && mTheta(c) <= thetaLimit) ++c;
   }
   mGroupFirst(mNbGroup) = mNbReflUsed;
+
+  mGroupPixel.Resize(mNbGroup, mNbLine);
+  for (long g = 0; g < mNbGroup; ++g)
+    for (int line = 0; line < mNbLine; ++line) {
+      float delta = 0;
+      mGroupPixel(g, line) =
+          IsMergedGroup(g) ? LinePlacement(GroupTheta(g), line, delta) : mLinePixel(mGroupFirst(g), line);
+    }
 }
 
-// A group's lines drawn with its first reflection's rows become spans of grid
-// values, each row times its line's share; two lines whose windows overlap
-// make one span, so that a trial adds each grid point of a peak once.
+bool PowderPatternDiffraction::IsMergedGroup(long g) const { return mGroupFirst(g + 1) - mGroupFirst(g) > 1; }
+
+// The plain mean, not one weighted by the intensities: those change at every
+// trial, while the rows of a group must stay as they are until the widths or
+// the angles change.
+float PowderPatternDiffraction::GroupTheta(long g) const {
+  double sum = 0;
+  for (long i = mGroupFirst(g); i < mGroupFirst(g + 1); ++i) sum += mTheta(i);
+  return static_cast<float>(sum / static_cast<double>(mGroupFirst(g + 1) - mGroupFirst(g)));
+}
+
+// A group's lines become spans of grid values, each row times its line's
+// share; two lines whose windows overlap make one span, so that a trial adds
+// each grid point of a peak once.
 void PowderPatternDiffraction::BuildPeakSpans() const {
   const long s = mProfileHalfWidth, width = 2 * s + 1;
-  const auto pixel = [&](long g, int line) { return mLinePixel(mGroupFirst(g), line); };
+  const auto pixel = [&](long g, int line) { return mGroupPixel(g, line); };
   const auto lineDistance = [&](long g) { return mNbLine == 2 ? std::labs(pixel(g, 1) - pixel(g, 0)) : 0L; };
   const auto mergesLines = [&](long g) { return mNbLine == 2 && lineDistance(g) < width; };
   long nbSpan = 0, nbValue = 0;
@@ -440,13 +477,26 @@ void PowderPatternDiffraction::BuildPeakSpans() const {
       for (int line = 0; line < mNbLine; ++line) addSpan(pixel(g, line) - s, width);
     }
     for (int line = 0; line < mNbLine; ++line) {
-      const float* const row = mReflProfile.GetData() + (mGroupFirst(g) * mNbLine + line) * width;
+      const float* const row = GroupRow(g, line);
       const long home = mSpanFirst(g) + (span - mSpanFirst(g) == 1 ? 0 : line);
       float* const values = mSpanValues.GetData() + mSpanOffset(home) + (pixel(g, line) - s - mSpanPixel(home));
       for (long k = 0; k < width; ++k) values[k] += mLineShare[line] * row[k];
     }
   }
   mSpanFirst(mNbGroup) = span;
+}
+
+// A lone reflection's row of the table; a merged group's row computed at its
+// mean angle into the scratch row.
+const float* PowderPatternDiffraction::GroupRow(long g, int line) const {
+  const long width = 2 * mProfileHalfWidth + 1;
+  if (!IsMergedGroup(g)) return mReflProfile.GetData() + (mGroupFirst(g) * mNbLine + line) * width;
+  const float theta = GroupTheta(g);
+  float delta = 0;
+  LinePlacement(theta, line, delta);
+  mGroupProfile.Resize(width);
+  FillProfileRow(mGroupProfile.GetData(), theta, delta);
+  return mGroupProfile.GetData();
 }
 
 void PowderPatternDiffraction::CalcPowderPattern() const {

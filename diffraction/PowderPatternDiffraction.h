@@ -98,10 +98,16 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   void CalcPowderReflProfile() const;
   // The lines of the radiation's spectrum: their number, shares and offsets.
   void SetSpectrumLines() const;
-  void FillProfileRow(long row, float theta, float delta) const;
+  void FillProfileRow(float* values, float theta, float delta) const;
+  // The grid point of a line of a reflection at theta, and the distance
+  // (radians) of the line's corrected 2theta past it.
+  long LinePlacement(float theta, int line, float& delta) const;
   // Groups the used reflections and builds the spans a trial adds.
   void CalcPeakPlacements() const;
   void GroupReflections() const;
+  bool IsMergedGroup(long g) const;
+  float GroupTheta(long g) const;
+  const float* GroupRow(long g, int line) const;
   void BuildPeakSpans() const;
 
   RefinableObjClock mClockProfilePar;
@@ -134,19 +140,22 @@ class PowderPatternDiffraction : public PowderPatternComponent, public Scatterin
   mutable CrystMatrix<long> mLinePixel;
   float LineTheta(float theta, int line) const;
   // Groups of reflections drawn as one peak: group g takes the used
-  // reflections mGroupFirst(g) .. mGroupFirst(g+1) - 1 and is drawn with the
-  // first one's rows. The lines of group g make the spans mSpanFirst(g) ..
+  // reflections mGroupFirst(g) .. mGroupFirst(g+1) - 1, whose intensities it
+  // sums, and draws them at their mean angle, line j centred on grid point
+  // mGroupPixel(g, j). The lines of group g make the spans mSpanFirst(g) ..
   // mSpanFirst(g+1) - 1: span i holds mSpanLength(i) values from
   // mSpanValues(mSpanOffset(i)), to be added, times the group's intensity,
   // from grid point mSpanPixel(i) on.
   mutable long mNbGroup = 0;
   mutable CrystVector<long> mGroupFirst;
+  mutable CrystMatrix<long> mGroupPixel;
   mutable CrystVector<long> mSpanFirst, mSpanPixel, mSpanLength, mSpanOffset;
   mutable CrystVector<float> mSpanValues;
   mutable RefinableObjClock mClockPeakPlacement;
   // Scratch of the profile rows: the distances of a row's grid points from its
-  // reflection, and the Lorentzian part of a pseudo-Voigt row.
-  mutable CrystVector<float> mProfileX, mProfileLorentz;
+  // reflection, the Lorentzian part of a pseudo-Voigt row, and the row of a
+  // merged group.
+  mutable CrystVector<float> mProfileX, mProfileLorentz, mGroupProfile;
 };
 
 }  // namespace Quillmar

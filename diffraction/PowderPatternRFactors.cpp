@@ -20,6 +20,10 @@ constexpr float kMinRelativeSigma = 0.001f;
 // A pivot smaller than this fraction of the largest normal-matrix element is
 // taken as zero: the components cannot be told apart.
 constexpr float kSingularPivot = 1e-6f;
+// A fitted scale within this factor of the previous one corrects the calculated
+// pattern in place: the corrected values then differ from a fresh sum by a few
+// roundings of their own size.
+constexpr float kLargestInPlaceScaleRatio = 1.25f;
 
 // The normal equations of the scales of p components, row(a) giving the values
 // of component a: M(a,b) = sum w c_a c_b and B(a) = sum w c_a (o - g), from
@@ -365,9 +369,16 @@ void PowderPattern::BuildIntegratedNormalEquations(const bool weighted) {
                       hasBackground ? mIntegratedBackground.GetData() : nullptr, row, sum);
 }
 
-// Solves the normal equations and moves each scale there, correcting the
-// calculated pattern in place rather than summing it again. A singular system
+// Solves the normal equations and moves each scale there. A singular system
 // keeps every scale; a fitted scale that is not a positive number keeps its own.
+//
+// From one trial to the next the scales barely move, and the calculated pattern
+// is corrected in place, calc += (new - old) x component, rather than summed
+// again. That keeps the pattern to its own rounding only while the old one was
+// about as large as the new: a phase added at scale 1 may reach 5e8 counts
+// where the fitted one has 1e4, and the pattern corrected from it would come in
+// steps of 32 counts, its background and peak shapes lost. A scale that moves
+// by more than a small factor has the pattern summed afresh.
 void PowderPattern::ApplyFittedScales() {
   const long p = mScalableComponentIndex.GetSize();
   if (p == 1) {
@@ -380,18 +391,33 @@ void PowderPattern::ApplyFittedScales() {
     }
     if (!SolveAugmented(mFitScaleFactorWork, p, mFitScaleFactorX.GetData())) return;
   }
+  const auto accepted = [this](long a) {
+    const float fitted = mFitScaleFactorX(a);
+    return fitted > 0 && std::isfinite(fitted);
+  };
+  bool correctInPlace = true;
+  for (long a = 0; a < p; ++a) {
+    if (!accepted(a)) continue;
+    const float ratio = mFitScaleFactorX(a) / mScaleFactor(mScalableComponentIndex(a));
+    if (!(ratio <= kLargestInPlaceScaleRatio && ratio >= 1 / kLargestInPlaceScaleRatio)) correctInPlace = false;
+  }
   const long used = std::min(static_cast<long>(mNbPointUsed), mPowderPatternCalc.GetSize());
   float* const calc = mPowderPatternCalc.GetData();
   for (long a = 0; a < p; ++a) {
+    if (!accepted(a)) continue;
     const long j = mScalableComponentIndex(a);
     const float fitted = mFitScaleFactorX(a);
-    if (!(fitted > 0) || !std::isfinite(fitted)) continue;
-    const CrystVector<float>& component = mPowderPatternComponentRegistry.GetObj(j).GetLastPowderPatternCalc();
-    AddScaled(calc, component.GetData(), fitted - mScaleFactor(j), std::min(used, component.GetSize()));
+    if (correctInPlace) {
+      const CrystVector<float>& component = mPowderPatternComponentRegistry.GetObj(j).GetLastPowderPatternCalc();
+      AddScaled(calc, component.GetData(), fitted - mScaleFactor(j), std::min(used, component.GetSize()));
+    }
     mScaleFactor(j) = fitted;
   }
   mClockScaleFactor.Click();
-  mClockPowderPatternCalc.Click();
+  if (correctInPlace)
+    mClockPowderPatternCalc.Click();
+  else
+    SumComponents();
 }
 
 void PowderPattern::FitScaleFactorForR() { FitScaleFactors(false, false); }

@@ -3,10 +3,12 @@
 // that make each cached step recompute.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "diffraction/Radiation.h"
@@ -338,33 +340,137 @@ TEST_F(Phase, AZeroShiftOfAThirdOfAStepMovesEveryPeak) {
   EXPECT_GE(checked, 8);
 }
 
-// (100), (010), (001) of an orthorhombic cell about 6.2e-5 rad apart in theta:
-// the first two make one group drawn with the first one's row, the third,
-// beyond 1e-4 of the first, a group of its own.
-TEST_F(Phase, CloseReflectionsAreDrawnAsOne) {
-  const float cell[6] = {5.004f, 5.002f, 5.0f, 1.5707964f, 1.5707964f, 1.5707964f};
-  auto orthorhombic = fixture::MakeAtomCrystal(cell, "P1", {{"Fe", 0.1f, 0.2f, 0.3f}});
-  PowderSetup setup(*orthorhombic, 10, 0.01f, 3000);
-  SetList(*setup.phase, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
-  SetProfile(*setup.phase, 0, 0, 0, 1e-6f);
-  const PowderPatternDiffraction& phase = *setup.phase;
+// ---- Reflections that fall on one another ------------------------------------------
+
+// (100) and (010) of a cell with b a little longer than a, an iron atom at the
+// origin and an oxygen at x = 1/2: intensities about 1 : 3.6, so that a peak
+// drawn at the first reflection's angle, or at an intensity-weighted mean, would
+// not pass for one drawn at the plain mean. The pair is `separation` apart in
+// 2theta, as a fraction of the FWHM or of the step. A pattern first drawn with
+// another width must group its reflections again for the new one.
+struct CloseCase {
+  const char* name;
+  float step;           // degrees
+  float w;              // radians^2: FWHM sqrt(w)
+  double separation;    // in 2theta, as a fraction of the larger of the FWHM and the step
+  bool tube;
+  bool drawnAsOne;
+  float firstW = 0;     // radians^2: the width of a first drawing, if any
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosePair : public testing::TestWithParam<CloseCase> {};
+
+// Merged pairs are one peak of the summed intensity at the mean angle; others
+// are two peaks, each at its own angle: both against the direct sum.
+TEST_P(ClosePair, IsOnePeakAtTheMeanOnlyWellWithinItsWidth) {
+  const CloseCase& c = GetParam();
+  constexpr double kA = 5, kWavelength = 1.5406;
+  const double theta0 = std::asin(kWavelength / (2 * kA));
+  const double width = std::max(std::sqrt(double{c.w}), c.step * double{kDegree});
+  // d(theta) = -tan(theta) db / b for the (010) reflection.
+  const double b = kA * (1 + c.separation * width / (2 * std::tan(theta0)));
+  const float cell[6] = {static_cast<float>(kA), static_cast<float>(b), 7, 1.5707964f, 1.5707964f, 1.5707964f};
+  auto crystal = fixture::MakeAtomCrystal(cell, "P1", {{"Fe", 0, 0, 0}, {"O", 0.5f, 0, 0}});
+  PowderSetup setup(*crystal, 16, c.step, static_cast<long>(4 / c.step), kWavelength);  // 16 to 20 degrees
+  if (c.tube) setup.pattern->SetWavelength("Cu", 0.5f);
+  SetList(*setup.phase, {{0, 1, 0}, {1, 0, 0}});  // in order of angle, as the phase draws them
+  if (c.firstW > 0) {
+    SetProfile(*setup.phase, 0, 0, 0, c.firstW);
+    setup.Calc();
+  }
+  SetProfile(*setup.phase, 0, 0, 0, c.w);
   const CrystVector<float>& calc = setup.Calc();
-  const CrystVector<float>& theta = phase.GetTheta();
-  ASSERT_LT(theta(1) - theta(0), 1e-4);
-  ASSERT_GT(theta(1) - theta(0), 5e-5);
-  ASSERT_GT(theta(2) - theta(0), 1e-4);
-  const CrystMatrix<float>& rows = phase.GetReflProfile();
-  const long s = phase.GetProfileHalfWidth();
-  ASSERT_GT(std::fabs(rows(0, s) - rows(1, s)), 1e-3 * rows(0, s));  // drawing with row 1 would show
-  CrystVector<float> expected(calc.GetSize());
-  expected = 0;
-  const auto draw = [&](long row, float intensity) {
-    const long p = setup.pattern->Get2ThetaCorrPixel(2 * theta(row));
-    for (long k = -s; k <= s; ++k) expected(p + k) += intensity * rows(row, s + k);
-  };
-  draw(0, phase.GetIhkl()(0) + phase.GetIhkl()(1));
-  draw(2, phase.GetIhkl()(2));
-  for (long i = 0; i < calc.GetSize(); ++i) EXPECT_NEAR(calc(i), expected(i), 1e-5 * expected.Max() + 1e-6) << i;
+  const PowderPatternDiffraction& phase = *setup.phase;
+
+  const Quillmar::Radiation& radiation = setup.pattern->GetRadiation();
+  const fixture::DirectSpectrum spectrum{c.tube, radiation.GetWavelength()(0), radiation.GetXRayTubeDeltaLambda(),
+                                         radiation.GetXRayTubeAlpha2Alpha1Ratio()};
+  const double theta[2] = {std::asin(spectrum.wavelength / (2 * kA)),
+                           std::asin(spectrum.wavelength / (2 * double{cell[1]}))};
+  ASSERT_NEAR(2 * (theta[0] - theta[1]) / width, c.separation, 0.02 * c.separation);
+  const long first = phase.GetH()(0) == 1 ? 0 : 1;  // the index of (100) in the phase's list
+  const double intensity[2] = {phase.GetIhkl()(first), phase.GetIhkl()(1 - first)};
+  ASSERT_GT(intensity[1], 3 * intensity[0]);
+  std::vector<fixture::DirectReflection> peaks;
+  if (c.drawnAsOne)
+    peaks = {{(theta[0] + theta[1]) / 2, intensity[0] + intensity[1]}};
+  else
+    peaks = {{theta[0], intensity[0]}, {theta[1], intensity[1]}};
+  const fixture::DirectProfile gauss{0, 0, 0, c.w};
+  const std::vector<double> reference =
+      fixture::DirectPowderSum({setup.pattern->Get2ThetaMin(), setup.pattern->Get2ThetaStep(),
+                                static_cast<long>(setup.pattern->GetNbPoint())},
+                               {}, spectrum, gauss, peaks);
+  double largest = 0, worst = 0;
+  for (size_t i = 0; i < reference.size(); ++i) {
+    largest = std::max(largest, reference[i]);
+    worst = std::max(worst, std::fabs(calc(static_cast<long>(i)) - reference[i]));
+  }
+  // The phase's angles are floats: a peak may sit a few roundings of its 2theta,
+  // 4e-8 rad, off, which changes its values by up to 1.43 x 4e-8 / FWHM of its
+  // height. A peak drawn at the wrong place is ten times further off.
+  EXPECT_LT(worst, 2 * 1.43 * 4e-8 / std::sqrt(double{c.w}) * largest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Separations, ClosePair,
+    testing::Values(CloseCase{"HalfAPercentOfTheWidth", 0.005f, 1e-6f, 0.005, false, true},
+                    CloseCase{"TwoPercentOfTheWidth", 0.005f, 1e-6f, 0.02, false, false},
+                    CloseCase{"TenPercentOfTheWidth", 0.005f, 1e-6f, 0.1, false, false},
+                    CloseCase{"TubeHalfAPercentOfTheWidth", 0.005f, 1e-6f, 0.005, true, true},
+                    CloseCase{"TubeTwoPercentOfTheWidth", 0.005f, 1e-6f, 0.02, true, false},
+                    CloseCase{"NarrowerThanTheStepHalfAPercentOfTheStep", 0.02f, 1e-8f, 0.005, false, true},
+                    CloseCase{"NarrowerThanTheStepTwoPercentOfTheStep", 0.02f, 1e-8f, 0.02, false, false},
+                    CloseCase{"OneUntilTheWidthNarrows", 0.005f, 1e-8f, 0.05, false, false, 1e-6f},
+                    CloseCase{"TwoUntilTheWidthGrows", 0.005f, 1e-6f, 0.005, false, true, 1e-8f}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// A synchrotron pattern of a monoclinic sugar-sized cell (P 21, 0.7 Angstrom,
+// 3 to 27 degrees, FWHM 0.02 degrees, ten points per FWHM) holds many pairs of
+// reflections 0.005 to 0.02 degrees apart, a quarter of a FWHM to one: each is
+// drawn at its own position. Against the direct sum of every reflection, its
+// angle from the cell.
+TEST(SynchrotronPattern, CloseReflectionsAreEachAtTheirOwnPosition) {
+  constexpr double kWavelength = 0.69968, kBeta = 109.75 * kPi / 180;
+  const double cellLengths[3] = {7.94, 21.59, 4.82};
+  const float cell[6] = {7.94f, 21.59f, 4.82f, 1.5707964f, static_cast<float>(kBeta), 1.5707964f};
+  auto crystal = fixture::MakeAtomCrystal(
+      cell, "P21", {{"C", 0.12f, 0.05f, 0.31f}, {"C", 0.27f, 0.11f, 0.42f}, {"C", 0.41f, 0.17f, 0.21f},
+                    {"C", 0.56f, 0.21f, 0.66f}, {"O", 0.08f, 0.27f, 0.83f}, {"O", 0.71f, 0.33f, 0.12f},
+                    {"O", 0.35f, 0.39f, 0.57f}, {"O", 0.93f, 0.45f, 0.74f}});
+  const float fwhm = 0.02f * kDegree;
+  for (const bool approximations : {false, true}) {
+    SCOPED_TRACE(approximations ? "with approximations" : "exact");
+    PowderSetup setup(*crystal, 3, 0.002f, 12000, static_cast<float>(kWavelength));
+    PowderPatternDiffraction& phase = *setup.phase;
+    SetProfile(phase, 0, 0, 0, fwhm * fwhm);
+    Quietly([&] { phase.BeginOptimization(approximations); });
+    const CrystVector<float>& calc = setup.Calc();
+
+    std::vector<fixture::DirectReflection> reflections;
+    const double sinBeta = std::sin(kBeta), cosBeta = std::cos(kBeta);
+    for (long r = 0; r < phase.GetNbReflBelowMaxSinThetaOvLambda(); ++r) {
+      const double h = phase.GetH()(r), k = phase.GetK()(r), l = phase.GetL()(r);
+      const double a = cellLengths[0], b = cellLengths[1], c = cellLengths[2];
+      const double inverseD2 =
+          (h * h / (a * a) + l * l / (c * c) - 2 * h * l * cosBeta / (a * c)) / (sinBeta * sinBeta) + k * k / (b * b);
+      reflections.push_back({std::asin(kWavelength * std::sqrt(inverseD2) / 2), phase.GetIhkl()(r)});
+    }
+    ASSERT_GT(reflections.size(), 200u);
+    long nbClosePair = 0;
+    for (size_t r = 0; r + 1 < reflections.size(); ++r) {
+      const double apart = 2 * (reflections[r + 1].theta - reflections[r].theta) / kDegree;
+      if (apart >= 0.005 && apart <= 0.02) ++nbClosePair;
+    }
+    ASSERT_GE(nbClosePair, 20);
+    const std::vector<double> reference = fixture::DirectPowderSum(
+        {setup.pattern->Get2ThetaMin(), setup.pattern->Get2ThetaStep(), static_cast<long>(setup.pattern->GetNbPoint())},
+        {}, {false, kWavelength}, {0, 0, 0, double{fwhm} * fwhm}, reflections);
+    EXPECT_LT(fixture::DirectRwp(calc, reference), 1e-3);
+    phase.EndOptimization();
+  }
 }
 
 // Grids that start later or end earlier hold the same values where they

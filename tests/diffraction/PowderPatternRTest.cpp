@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -118,6 +120,49 @@ TEST(PowderPatternR, FittedPatternIsCorrectedInPlaceAsARecomputationWouldGiveIt)
   pattern->SetScaleFactor(1, pattern->GetScaleFactor(1));
   const CrystVector<float>& summed = pattern->GetPowderPatternCalc();
   for (long i = 0; i < kN; ++i) EXPECT_NEAR(corrected(i), summed(i), 1e-3 * (1 + summed(i)));
+}
+
+// A new phase starts at scale 1, where its pattern may reach 5e8 counts
+// against observed peaks of a few thousand over a background of 200. Whatever
+// the scale a fit starts from, the pattern it leaves is the background plus the
+// phase at the fitted scale, to the rounding of that sum, and every cost
+// function gives the value it gives when it starts at the fitted scale.
+TEST(PowderPatternR, AFitFromAFarScaleLeavesThePatternAFreshSumWouldGive) {
+  CrystVector<float> phase = PhasePattern();
+  phase *= 5e6f;
+  CrystVector<float> background(kN), obs = Observed();
+  for (long i = 0; i < kN; ++i) background(i) = 200 + 0.5f * static_cast<float>(i);
+  obs *= 10;
+  obs += background;
+  struct Fit {
+    float cost, scale;
+    double worstDeviation;  // of the pattern from the fresh sum, in roundings of that sum
+  };
+  const auto fitFrom = [&](unsigned int id, float startingScale) {
+    auto pattern = MakePattern(10, 0.05f, obs);
+    AddPhase(*pattern, "background", background, false);
+    AddPhase(*pattern, "phase", phase).SetLimits(Indices({25, 100, 150}), Indices({55, 140, 170}));
+    pattern->SetScaleFactor(1, startingScale);
+    Fit fit{pattern->GetCostFunctionValue(id), pattern->GetScaleFactor(1), 0};
+    const CrystVector<float>& calc = pattern->GetPowderPatternCalc();
+    for (long i = 0; i < kN; ++i) {
+      const double fresh = double{background(i)} + double{fit.scale} * phase(i);
+      fit.worstDeviation = std::max(fit.worstDeviation, std::fabs(calc(i) - fresh) / (FLT_EPSILON * fresh));
+    }
+    return fit;
+  };
+  for (unsigned int id = 0; id < 4; ++id) {
+    SCOPED_TRACE(id);
+    const float fitted = fitFrom(id, 1).scale;
+    ASSERT_LT(fitted, 1e-4f);
+    const Fit reference = fitFrom(id, fitted);
+    EXPECT_LE(reference.worstDeviation, 4);
+    for (const float start : {1.0f, 1e-3f, 1e3f}) {
+      const Fit fit = fitFrom(id, start);
+      EXPECT_NEAR(fit.cost, reference.cost, 1e-6f) << "start " << start;
+      EXPECT_LE(fit.worstDeviation, 4) << "start " << start;
+    }
+  }
 }
 
 TEST(PowderPatternR, TwoPhasesAreFittedTogether) {

@@ -159,6 +159,8 @@ namespace {
 
 // A whole powder trial as the optimiser runs it: an atom moves, then a cost
 // function of the pattern recomputes the phase, the sum, the scale fit and R.
+// Every other trial starts the phase's scale far from the fitted one, so that
+// the fit sums the pattern afresh rather than correcting it.
 TEST(PowderTrialAllocation, NoCostFunctionEvaluationAfterTheFirstAllocates) {
   auto crystal = fixture::MakeOrganic();
   fixture::PowderSetup setup(*crystal, 5, 0.01f, 5500);
@@ -173,6 +175,7 @@ TEST(PowderTrialAllocation, NoCostFunctionEvaluationAfterTheFirstAllocates) {
   for (unsigned int id = 0; id < 4; ++id) {
     const auto trial = [&](int n) {
       crystal->GetScatterer(n % 17).SetX(0.01f * static_cast<float>(n % 97));
+      if (n % 2) setup.pattern->SetScaleFactor(0, 1e3f);
       return setup.pattern->GetCostFunctionValue(id);
     };
     trial(0);
