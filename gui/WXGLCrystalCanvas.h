@@ -93,8 +93,8 @@ class WXGLCrystalCanvas : public wxGLCanvas {
 void PostCanvasRefresh(WXGLCrystalCanvas* view);
 
 // Starts GLUT (once per process; it needs a display) and draws the crystal's
-// axis labels with its 18-point Helvetica bitmap characters. The program calls
-// this at start-up, before any view is drawn.
+// axis labels with its 18-point Helvetica bitmap characters. The program's
+// start-up (StartUpProgram) calls this before any view is drawn.
 void InitGLUTAxisLabels(int* argc, char** argv);
 
 }  // namespace Quillmar

@@ -172,11 +172,14 @@ TEST_F(CrystalView, TheFirstPaintShowsTheCellAndItsLabelsOnBlack) {
   EXPECT_GT(CountLit(shown), 500);
   SaveScreenshot(*View().GetParent(), "crystal-view-first-paint");
 
-  // The same scene without labels has fewer lit pixels: the labels were there.
+  // The labels are those the program's start-up installs: the same scene
+  // without them has fewer lit pixels.
+  const AxisLabelDrawer labelsOfTheProgram = GetAxisLabelDrawer();
+  ASSERT_NE(labelsOfTheProgram, nullptr) << "the program's start-up installs no axis labels";
   SetAxisLabelDrawer(nullptr);
   displayList->RebuildWithViewLimits();
   const long withoutLabels = CountLit(Picture());
-  InitGLUTAxisLabels(nullptr, nullptr);
+  SetAxisLabelDrawer(labelsOfTheProgram);
   displayList->RebuildWithViewLimits();
   EXPECT_GT(CountLit(shown), withoutLabels + 30);
   // The X server's copy of the frame matches the frame drawn, but for the
