@@ -61,6 +61,9 @@ class WXGLCrystalCanvas : public wxGLCanvas {
   void OnMenuUpdate(wxCommandEvent& event);
   void OnMenuDisplayLimits(wxCommandEvent& event);
   void OnKeyDown(wxKeyEvent& event);
+  void OnChar(wxKeyEvent& event);
+  // Zooms or turns for one key (letters in upper case); false for any other.
+  bool ActOnKey(int key);
   void OnKeyUp(wxKeyEvent&) {}
   void OnUpdateUI(wxCommandEvent& event);
 

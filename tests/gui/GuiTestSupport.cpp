@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <filesystem>
@@ -49,6 +50,55 @@ void TestFrame::ShowAll() {
   mFrame->Raise();
   mFrame->Update();
   ProcessEvents();
+}
+
+bool FocusForTyping(wxWindow& window) {
+  wxWindow* frame = wxGetTopLevelParent(&window);
+  if (frame == nullptr) return false;
+  frame->Show();
+  frame->Raise();
+  ProcessEvents();
+  for (int wait = 0; wait < 200; ++wait) {
+    if (wxWindow::FindFocus() == &window) return true;
+    window.SetFocus();
+    ProcessEvents();
+    wxMilliSleep(5);
+  }
+  return false;
+}
+
+namespace {
+
+// Lets the X server deliver what XTest sent, and the toolkit handle it.
+void LetKeysArrive() {
+  for (int round = 0; round < 4; ++round) {
+    wxMilliSleep(5);
+    ProcessEvents();
+  }
+}
+
+}  // namespace
+
+bool TypeKey(wxWindow& window, int key, int modifiers) {
+  if (!FocusForTyping(window)) return false;
+  wxUIActionSimulator simulator;
+  const bool sent = simulator.Char(key, modifiers);
+  LetKeysArrive();
+  return sent;
+}
+
+bool TypeText(wxWindow& window, const std::string& text) {
+  if (!FocusForTyping(window)) return false;
+  wxUIActionSimulator simulator;
+  for (const char c : text) {
+    // Each character from the key that types it on a US keyboard.
+    int key = c, modifiers = wxMOD_NONE;
+    if (c >= 'A' && c <= 'Z') modifiers = wxMOD_SHIFT;
+    if (c == '+') key = '=', modifiers = wxMOD_SHIFT;
+    if (!simulator.Char(key, modifiers)) return false;
+    LetKeysArrive();
+  }
+  return true;
 }
 
 void SaveScreenshot(wxWindow& window, const std::string& name) {

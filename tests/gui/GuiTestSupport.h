@@ -38,6 +38,15 @@ class TestFrame {
   Quillmar::WXRegistryPage* mPage;
 };
 
+// Keys typed as a person types them: through the X server (XTest), so the
+// toolkit delivers the key-down, character and key-up events a keyboard gives,
+// and a text control's validator sees every character. The window's frame is
+// raised and the window given the focus first; false when it never got it.
+bool FocusForTyping(wxWindow& window);
+bool TypeKey(wxWindow& window, int key, int modifiers = wxMOD_NONE);
+// Letters, digits and the signs of numbers, one key each (Shift for capitals).
+bool TypeText(wxWindow& window, const std::string& text);
+
 // Saves a PNG of the window into the build folder's screenshots/ (not asserted).
 void SaveScreenshot(wxWindow& window, const std::string& name);
 
