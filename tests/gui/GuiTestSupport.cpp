@@ -101,7 +101,22 @@ bool TypeText(wxWindow& window, const std::string& text) {
   return true;
 }
 
-void SaveScreenshot(wxWindow& window, const std::string& name) {
+namespace {
+
+// Crops the root window of the X server to the window's place on screen.
+bool CaptureScreen(wxWindow& window, const std::string& path) {
+  const wxRect area = window.GetScreenRect();
+  if (area.width <= 0 || area.height <= 0) return false;
+  const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d %s", area.width, area.height,
+                                            area.x, area.y, wxString::FromUTF8(path));
+  wxArrayString output;
+  wxArrayString errors;
+  return wxExecute(command, output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE) == 0;
+}
+
+}  // namespace
+
+std::string SaveScreenshot(wxWindow& window, const std::string& name) {
   ProcessEvents();
   window.Update();
   // Let the theme's transitions (a check box's tick fades in) finish.
@@ -111,15 +126,18 @@ void SaveScreenshot(wxWindow& window, const std::string& name) {
   }
   // What the X server shows, as a person would see it: child controls have
   // windows of their own, which a device context of the frame does not hold.
-  const wxRect area = window.GetScreenRect();
-  if (area.width <= 0 || area.height <= 0) return;
   std::filesystem::create_directories(QUILLMAR_SCREENSHOT_DIR);
   const std::string path = std::string(QUILLMAR_SCREENSHOT_DIR) + "/" + name + ".png";
-  const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d %s", area.width, area.height,
-                                            area.x, area.y, wxString::FromUTF8(path));
-  wxArrayString output;
-  wxArrayString errors;
-  wxExecute(command, output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE);
+  CaptureScreen(window, path);
+  return path;
+}
+
+wxImage ScreenImage(wxWindow& window) {
+  ProcessEvents();
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  const std::string path = (std::filesystem::current_path() / "screen.png").string();
+  if (!CaptureScreen(window, path)) return wxImage();
+  return wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
 }
 
 namespace {
