@@ -7,6 +7,7 @@
 
 #include "gui/HandlerGuard.h"
 #include "gui/WXCrystObj.h"
+#include "refinable/QuillmarException.h"
 
 namespace Quillmar {
 
@@ -110,6 +111,15 @@ void WXField::WriteOwnText(wxTextCtrl* control, const wxString& text) {
   control->ChangeValue(text);
   mIsSelfUpdating = false;
 }
+
+void WXField::TellNotANumber(const wxString& typed, const wxString& kept) const {
+  wxString label = mpLabel->GetLabel();
+  label.Trim(true).Trim(false);
+  if (!label.empty()) label += " ";
+  UserMessageHook((label + "\"" + typed + "\" is not a number: the value stays " + kept).utf8_string());
+}
+
+void WXField::TellRefused(const std::string& reason) { ShowErrorBox(this, reason); }
 
 void WXField::OnTextChanged(wxCommandEvent&) {
   if (mIsSelfUpdating) return;

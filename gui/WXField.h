@@ -50,6 +50,11 @@ class WXField : public WXCrystObjBasic {
   void AddToRow(wxWindow* control);
   // Writes the control without the write making this field the pending edit.
   void WriteOwnText(wxTextCtrl* control, const wxString& text);
+  // The user typed something that is not a number: said in the status bar
+  // (the library's message hook), with the value the field shows again.
+  void TellNotANumber(const wxString& typed, const wxString& kept) const;
+  // A typed value the field refuses: said in a message box over the field.
+  void TellRefused(const std::string& reason);
 
   wxBoxSizer* mpSizer;
   wxStaticText* mpLabel;
