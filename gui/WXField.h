@@ -32,6 +32,9 @@ class WXField : public WXCrystObjBasic {
   virtual void CommitInput() = 0;
 
   void SetLabel(const wxString& label) override;
+  // A number field's text is at least this many pixels wide (more when the
+  // value it shows needs it).
+  void SetTextWidth(int width);
   bool Layout() override;
   bool SetForegroundColour(const wxColour& colour) override;
   int GetFieldId() const { return mId; }
@@ -64,8 +67,17 @@ class WXField : public WXCrystObjBasic {
   void OnTextChanged(wxCommandEvent& event);
   void OnTextEnter(wxCommandEvent& event);
 
+  // Number controls are as wide as the widest value they have shown: a value
+  // cut at the edge ("10000000(" for 100000000) reads as another number.
+  void FitControlToText(wxTextCtrl* control, const wxString& text);
+  // Only the control's minimum width; true when it grew.
+  bool WidenControlFor(wxTextCtrl* control, const wxString& text);
+  // The windows around the field make room for its new width.
+  void AskRoomAround();
+
   bool mIsSelfUpdating = false;
   wxString mToolTipText;
+  wxTextCtrl* mpNumberControl = nullptr;
 };
 
 // What the string and name fields share: a cached text shown in one ASCII text

@@ -3,6 +3,7 @@
 // the model, what the field shows after, and what the status bar says.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DataWindowTestSupport.h"
 #include "GuiTestSupport.h"
@@ -214,6 +216,66 @@ TEST_F(TypedNumberTest, AMaximumSinThetaOverLambdaNotAboveZeroIsRefusedWithAMess
     }
     TypeAndEnter(field, "0.4");
     EXPECT_FLOAT_EQ(window.value(), 0.4f) << window.what;
+  }
+}
+
+// The dark pixels of the text a control shows, as the X server shows it: the
+// width from the first to the last column that holds one, or 0.
+int ShownTextWidth(const wxImage& shot, const wxRect& control) {
+  int first = -1, last = -1;
+  for (int x = control.x + 3; x < control.GetRight() - 2; ++x)
+    for (int y = control.y + 5; y < control.GetBottom() - 4; ++y) {
+      if (x < 0 || y < 0 || x >= shot.GetWidth() || y >= shot.GetHeight()) continue;
+      const int luminance = (shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y)) / 3;
+      if (luminance < 110) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+void CollectNumberControls(wxWindow& window, std::vector<wxTextCtrl*>& found) {
+  for (wxWindow* child : window.GetChildren()) {
+    auto* text = dynamic_cast<wxTextCtrl*>(child);
+    if (text != nullptr && text->IsShownOnScreen() && text->IsEditable() &&
+        dynamic_cast<WXField*>(text->GetParent()) != nullptr && ReadTypedFloat(text->GetValue()))
+      found.push_back(text);
+    CollectNumberControls(*child, found);
+  }
+}
+
+// Each number field of each page, seen in a screenshot, shows its whole value:
+// the text drawn is as wide as the value's text (a value cut at the edge, as
+// "90.00000(" for 90.000000, is narrower).
+TEST_F(TypedNumberTest, EveryNumberFieldShowsItsWholeValue) {
+  frame->SetSize(1250, 1000);
+  const std::pair<int, const char*> pages[] = {{kCrystalsPage, "numbers_crystal_window"},
+                                               {kPowderPage, "numbers_powder_window"},
+                                               {kSingleCrystalPage, "numbers_single_crystal_window"},
+                                               {kOptimizationPage, "numbers_optimization_window"}};
+  for (const auto& [page, name] : pages) {
+    frame->GetNotebook()->SetSelection(page);
+    ProcessEvents();
+    const std::string path = SaveScreenshot(*frame, name);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    const wxImage shot(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(shot.IsOk()) << path;
+    std::vector<wxTextCtrl*> controls;
+    CollectNumberControls(*frame->GetNotebook()->GetPage(page), controls);
+    EXPECT_FALSE(controls.empty()) << name;
+    const wxPoint origin = frame->GetScreenPosition();
+    for (wxTextCtrl* control : controls) {
+      wxRect area = control->GetScreenRect();
+      area.Offset(-origin.x, -origin.y);
+      if (!wxRect(shot.GetSize()).Contains(area)) continue;  // scrolled out of the page
+      const wxString value = control->GetValue();
+      const int drawn = ShownTextWidth(shot, area);
+      const int expected = control->GetTextExtent(value).GetWidth();
+      EXPECT_GE(drawn, expected - 3) << name << ": \"" << value << "\" drawn " << drawn << " of " << expected
+                                     << " pixels in a field " << area.width << " wide";
+    }
   }
 }
 
