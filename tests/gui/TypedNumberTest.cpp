@@ -76,7 +76,8 @@ class TypedNumberTest : public ::testing::Test {
   WXField& FieldOf(OptimizationObj& object, const std::string& label) {
     frame->GetNotebook()->SetSelection(kOptimizationPage);
     ProcessEvents();
-    WXField* field = FindFieldLabelled(*frame->GetNotebook()->GetPage(kOptimizationPage), label);
+    auto* window = dynamic_cast<wxWindow*>(object.WXGet());
+    WXField* field = window == nullptr ? nullptr : FindFieldLabelled(*window, label);
     EXPECT_NE(field, nullptr) << label;
     return *field;
   }
