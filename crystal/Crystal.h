@@ -28,6 +28,7 @@ inline constexpr FirstUse<RefParType, &RefParTypeUnitCellAngle> gpRefParTypeUnit
 // bitmap font of its window toolkit; without one the axis labels are left out).
 using AxisLabelDrawer = void (*)(char);
 void SetAxisLabelDrawer(AxisLabelDrawer drawer);
+AxisLabelDrawer GetAxisLabelDrawer();
 
 // The structural model: a unit cell, a space group, the scatterers it contains
 // and the scattering powers they use (the crystal owns both). It converts

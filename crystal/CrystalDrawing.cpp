@@ -21,6 +21,7 @@ struct Point {
 }  // namespace
 
 void SetAxisLabelDrawer(AxisLabelDrawer drawer) { gAxisLabelDrawer.store(drawer); }
+AxisLabelDrawer GetAxisLabelDrawer() { return gAxisLabelDrawer.load(); }
 
 void Crystal::DrawIntoDisplayList(bool onlyIndependentAtoms, float xMin, float xMax, float yMin, float yMax,
                                   float zMin, float zMax) const {

@@ -2,6 +2,8 @@
 
 #include <wx/scrolwin.h>
 
+#include "gui/HandlerGuard.h"
+
 namespace Quillmar {
 
 WXCrystObj::WXCrystObj(wxWindow* parent, int topSizerOrientation, bool hasName)
@@ -61,6 +63,15 @@ bool WXCrystObj::Layout() {
   const bool done = wxWindow::Layout();
   mIsLayingOut = false;
   return done;
+}
+
+void WXCrystObj::AskLayout() {
+  if (mIsLayoutAsked) return;
+  mIsLayoutAsked = true;
+  CallAfter([this] {
+    mIsLayoutAsked = false;
+    RunGuarded(this, [this] { Layout(); });
+  });
 }
 
 void WXCrystObj::OnCollapseButton(wxCommandEvent&) {

@@ -27,6 +27,9 @@ class WXCrystObj : public WXCrystObjBasic {
   // Lays the column out, sizes the window to it and carries the new size up to
   // the parent. Not re-entered: sizing a child can ask for a layout again.
   bool Layout() override;
+  // Lays the window out once the events queued so far have run, however often
+  // it is asked before then (a field that grew to show its value asks).
+  void AskLayout();
 
   wxBoxSizer* GetInnerSizer() const { return mpSizer; }
   WXFieldName* GetNameField() const { return mpWXTitle; }
@@ -47,6 +50,7 @@ class WXCrystObj : public WXCrystObjBasic {
  private:
   void OnCollapseButton(wxCommandEvent& event);
   bool mIsLayingOut = false;
+  bool mIsLayoutAsked = false;
 };
 
 }  // namespace Quillmar

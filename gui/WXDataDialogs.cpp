@@ -4,6 +4,7 @@
 #include <wx/textdlg.h>
 
 #include "gui/HandlerGuard.h"
+#include "gui/WXFieldParAccess.h"
 #include "optim/OptimizationObj.h"
 
 namespace Quillmar {
@@ -44,6 +45,16 @@ void RunImport(wxWindow* parent, const std::string& fileName, const std::functio
     reason = DescribeCurrentException();
   }
   ShowErrorBox(parent, "Could not import \"" + fileName + "\". " + reason);
+}
+
+const std::string kMaxSinThetaOvLambdaRefusedText =
+    "Max Sin(theta)/lambda must be above 0: the value stays as it was.";
+
+WXFieldParAccess* MakeMaxSinThetaOvLambdaField(wxWindow* parent, std::function<float()> get,
+                                               std::function<void(float)> set) {
+  auto* field = new WXFieldParAccess(parent, "Max Sin(theta)/lambda:", -1, std::move(get), std::move(set));
+  field->SetRefusal([](float max) { return max > 0 ? std::string() : kMaxSinThetaOvLambdaRefusedText; });
+  return field;
 }
 
 }  // namespace Quillmar

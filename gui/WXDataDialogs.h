@@ -22,6 +22,15 @@ std::optional<std::string> AskFileToSave(wxWindow* parent, const std::string& me
 // nothing unless the whole file reads right, so the data stay as they were.
 void RunImport(wxWindow* parent, const std::string& fileName, const std::function<void()>& import);
 
+class WXFieldParAccess;
+
+// The "Max Sin(theta)/lambda:" field of a data set or a powder pattern. A
+// limit not above 0 would leave no reflection to compare, and a run would
+// report a perfect fit at once: it is refused with a message.
+WXFieldParAccess* MakeMaxSinThetaOvLambdaField(wxWindow* parent, std::function<float()> get,
+                                               std::function<void(float)> set);
+extern const std::string kMaxSinThetaOvLambdaRefusedText;
+
 // Angles typed in degrees, converted for the model.
 constexpr float kDegreeToRadian = 0.017453292519943295f;
 

@@ -37,9 +37,8 @@ WXDiffractionSingleCrystal::WXDiffractionSingleCrystal(wxWindow* parent, Diffrac
     AddChildToColumn(radiation);
   mpFieldCrystal = new WXFieldChoice(this, ID_SINGLECRYST_CRYSTAL, "Crystal:", 300);
   AddChildToColumn(mpFieldCrystal);
-  AddChildToColumn(new WXFieldParAccess(
-      this, "Max Sin(theta)/lambda:", -1, [data] { return data->GetMaxSinThetaOvLambda(); },
-      [data](float max) { data->SetMaxSinThetaOvLambda(max); }));
+  AddChildToColumn(MakeMaxSinThetaOvLambdaField(
+      this, [data] { return data->GetMaxSinThetaOvLambda(); }, [data](float max) { data->SetMaxSinThetaOvLambda(max); }));
 
   Bind(wxEVT_MENU, &WXDiffractionSingleCrystal::OnMenuSaveHKLIobsIcalc, this, ID_SINGLECRYST_MENU_SAVEHKLIOBSICALC);
   Bind(wxEVT_MENU, &WXDiffractionSingleCrystal::OnMenuSimulate, this, ID_SINGLECRYST_MENU_SIMULATE);

@@ -7,6 +7,7 @@
 
 #include "gui/HandlerGuard.h"
 #include "gui/WXCrystObj.h"
+#include "refinable/QuillmarException.h"
 
 namespace Quillmar {
 
@@ -18,6 +19,12 @@ std::set<WXField*>& FieldsWithToolTip() {
   return fields;
 }
 bool gToolTipsEnabled = true;
+
+// Every number field holds a short value such as this whole from the start,
+// whatever the theme's font; a wider value widens the field when it is shown.
+const wxString kWidestShortNumber = "-0.123456";
+// Room for the caret after the last character, in pixels.
+constexpr int kCaretRoom = 4;
 
 }  // namespace
 
@@ -93,14 +100,59 @@ wxTextCtrl* WXField::MakeTextControl(int width, TextKind kind) {
     control = new wxTextCtrl(this, ID_WXFIELD, "", wxDefaultPosition, wxSize(width, -1), style, validator);
     // The widths of the windows are those of their text: GTK 3 pads an entry
     // by a dozen pixels or more each side, which would leave a 50-pixel number
-    // field four digits and a space-group field "P n m". A number field also
-    // holds a value such as -0.123456 whole, whatever the theme's font.
-    int textWidth = width;
-    if (kind == TextKind::kNumeric) textWidth = std::max(textWidth, control->GetTextExtent("-0.123456").GetWidth());
-    control->SetMinSize(wxSize(control->GetSizeFromTextSize(textWidth).GetWidth(), -1));
+    // field four digits and a space-group field "P n m".
+    control->SetMinSize(wxSize(control->GetSizeFromTextSize(width).GetWidth(), -1));
+    if (kind == TextKind::kNumeric) {
+      mpNumberControl = control;
+      WidenControlFor(control, kWidestShortNumber);
+    }
   }
   AddToRow(control);
   return control;
+}
+
+void WXField::SetTextWidth(int width) {
+  if (mpNumberControl == nullptr) return;
+  mpNumberControl->SetMinSize(wxSize(mpNumberControl->GetSizeFromTextSize(width).GetWidth(), -1));
+  WidenControlFor(mpNumberControl, kWidestShortNumber);
+  WidenControlFor(mpNumberControl, mpNumberControl->GetValue());
+  mpSizer->SetItemMinSize(mpNumberControl, mpNumberControl->GetMinSize());
+  InvalidateBestSize();
+  Layout();
+}
+
+bool WXField::WidenControlFor(wxTextCtrl* control, const wxString& text) {
+  // The caret stands after the last character: a few pixels more.
+  const int textWidth = control->GetTextExtent(text).GetWidth() + kCaretRoom;
+  const int needed = control->GetSizeFromTextSize(textWidth).GetWidth();
+  if (needed <= control->GetMinSize().GetWidth()) return false;
+  control->SetMinSize(wxSize(needed, -1));
+  mpSizer->SetItemMinSize(control, control->GetMinSize());
+  InvalidateBestSize();
+  return true;
+}
+
+void WXField::FitControlToText(wxTextCtrl* control, const wxString& text) {
+  if (!WidenControlFor(control, text)) return;
+  Layout();
+  AskRoomAround();
+}
+
+void WXField::AskRoomAround() {
+  wxWindow* child = this;
+  for (wxWindow* parent = GetParent(); parent != nullptr && !parent->IsBeingDeleted();
+       child = parent, parent = parent->GetParent()) {
+    if (auto* objectWindow = dynamic_cast<WXCrystObj*>(parent)) {
+      objectWindow->AskLayout();
+      return;
+    }
+    // A plain row of fields (a radiation's) fits around them.
+    if (wxSizer* row = parent->GetSizer()) {
+      row->SetItemMinSize(child, child->GetSize());
+      parent->InvalidateBestSize();
+      row->Fit(parent);
+    }
+  }
 }
 
 void WXField::AddToRow(wxWindow* control) { mpSizer->Add(control, 0, wxALIGN_CENTER_VERTICAL); }
@@ -109,7 +161,17 @@ void WXField::WriteOwnText(wxTextCtrl* control, const wxString& text) {
   mIsSelfUpdating = true;
   control->ChangeValue(text);
   mIsSelfUpdating = false;
+  if (control == mpNumberControl) FitControlToText(control, text);
 }
+
+void WXField::TellNotANumber(const wxString& typed, const wxString& kept) const {
+  wxString label = mpLabel->GetLabel();
+  label.Trim(true).Trim(false);
+  if (!label.empty()) label += " ";
+  UserMessageHook((label + "\"" + typed + "\" is not a number: the value stays " + kept).utf8_string());
+}
+
+void WXField::TellRefused(const std::string& reason) { ShowErrorBox(this, reason); }
 
 void WXField::OnTextChanged(wxCommandEvent&) {
   if (mIsSelfUpdating) return;

@@ -32,6 +32,9 @@ class WXField : public WXCrystObjBasic {
   virtual void CommitInput() = 0;
 
   void SetLabel(const wxString& label) override;
+  // A number field's text is at least this many pixels wide (more when the
+  // value it shows needs it).
+  void SetTextWidth(int width);
   bool Layout() override;
   bool SetForegroundColour(const wxColour& colour) override;
   int GetFieldId() const { return mId; }
@@ -50,6 +53,11 @@ class WXField : public WXCrystObjBasic {
   void AddToRow(wxWindow* control);
   // Writes the control without the write making this field the pending edit.
   void WriteOwnText(wxTextCtrl* control, const wxString& text);
+  // The user typed something that is not a number: said in the status bar
+  // (the library's message hook), with the value the field shows again.
+  void TellNotANumber(const wxString& typed, const wxString& kept) const;
+  // A typed value the field refuses: said in a message box over the field.
+  void TellRefused(const std::string& reason);
 
   wxBoxSizer* mpSizer;
   wxStaticText* mpLabel;
@@ -59,8 +67,17 @@ class WXField : public WXCrystObjBasic {
   void OnTextChanged(wxCommandEvent& event);
   void OnTextEnter(wxCommandEvent& event);
 
+  // Number controls are as wide as the widest value they have shown: a value
+  // cut at the edge ("10000000(" for 100000000) reads as another number.
+  void FitControlToText(wxTextCtrl* control, const wxString& text);
+  // Only the control's minimum width; true when it grew.
+  bool WidenControlFor(wxTextCtrl* control, const wxString& text);
+  // The windows around the field make room for its new width.
+  void AskRoomAround();
+
   bool mIsSelfUpdating = false;
   wxString mToolTipText;
+  wxTextCtrl* mpNumberControl = nullptr;
 };
 
 // What the string and name fields share: a cached text shown in one ASCII text

@@ -24,6 +24,38 @@ long ParseLongInput(const wxString& text) {
   return value;
 }
 
+namespace {
+
+// The text without the spaces around it; the parsers skip leading spaces only.
+std::string Trimmed(const wxString& text) {
+  wxString trimmed = text;
+  trimmed.Trim(true).Trim(false);
+  return trimmed.utf8_string();
+}
+
+}  // namespace
+
+std::optional<float> ReadTypedFloat(const wxString& text) {
+  const std::string ascii = Trimmed(text);
+  if (ascii.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(ascii.c_str(), &end);
+  if (end != ascii.c_str() + ascii.size()) return std::nullopt;
+  if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return std::nullopt;
+  return static_cast<float>(value);
+}
+
+std::optional<long> ReadTypedLong(const wxString& text) {
+  const std::string ascii = Trimmed(text);
+  if (ascii.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(ascii.c_str(), &end, 10);
+  if (end != ascii.c_str() + ascii.size() || errno == ERANGE) return std::nullopt;
+  return value;
+}
+
 wxString FormatFieldValue(float value) { return wxString::Format("%f", static_cast<double>(value)); }
 
 wxString FormatFieldValue(long value) { return wxString::Format("%ld", value); }

@@ -1,6 +1,8 @@
 #ifndef QUILLMAR_GUI_WXFIELDPAR_H
 #define QUILLMAR_GUI_WXFIELDPAR_H
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "gui/WXField.h"
@@ -13,6 +15,11 @@ namespace Quillmar {
 // model never receives a value it cannot hold.
 float ParseFloatInput(const wxString& text);
 long ParseLongInput(const wxString& text);
+// A number typed into a field: the whole text (spaces around it aside) must be
+// one number the type holds. "abc", "", "2,5", "1e999" and nan give nothing,
+// and the field keeps the value it had.
+std::optional<float> ReadTypedFloat(const wxString& text);
+std::optional<long> ReadTypedLong(const wxString& text);
 // "%f" for floats, "%ld" for longs.
 wxString FormatFieldValue(float value);
 wxString FormatFieldValue(long value);
@@ -69,29 +76,64 @@ class WXFieldPar : public WXFieldParBase {
     if (IsGuiThread()) PushToControls();
   }
 
-  // The cache is left alone: the next pull finds the new model value and shows
-  // it in the field's own format.
-  void ParseInput() override {
+  void ParseInput() override { TakeTypedValue(); }
+
+  // A value the field must not hand to the model (a limit that would empty a
+  // data set, say) gets a message box with the refusal's text; an empty text
+  // accepts the value.
+  using Refusal = std::function<std::string(T value)>;
+  void SetRefusal(Refusal refusal) { mRefusal = std::move(refusal); }
+
+ protected:
+  // Stores the typed value in the model value; false when the text is not a
+  // number or the value is refused, and the field then shows the model value
+  // again. The cache is left alone: the next pull finds the new model value
+  // and shows it in the field's own format.
+  bool TakeTypedValue() {
+    const wxString typed = mpField->GetValue();
+    const std::optional<T> value = Read(typed);
+    if (!value) {
+      ShowModelValueAgain();
+      TellNotANumber(typed, FormatFieldValue(*mpValue));
+      return false;
+    }
+    if (mRefusal) {
+      if (const std::string refused = mRefusal(*value); !refused.empty()) {
+        ShowModelValueAgain();
+        TellRefused(refused);
+        return false;
+      }
+    }
     std::lock_guard lock(mCacheMutex);
     mValueOld = *mpValue;
-    *mpValue = Parse(mpField->GetValue());
+    *mpValue = *value;
+    return true;
   }
 
  private:
-  static T Parse(const wxString& text);
+  static std::optional<T> Read(const wxString& text);
+  void ShowModelValueAgain() {
+    {
+      std::lock_guard lock(mCacheMutex);
+      mValue = *mpValue;
+      mNeedUpdateUI = true;
+    }
+    PushToControls();
+  }
 
   T* mpValue;
   T mValue;
   T mValueOld;
+  Refusal mRefusal;
 };
 
 template <>
-inline float WXFieldPar<float>::Parse(const wxString& text) {
-  return ParseFloatInput(text);
+inline std::optional<float> WXFieldPar<float>::Read(const wxString& text) {
+  return ReadTypedFloat(text);
 }
 template <>
-inline long WXFieldPar<long>::Parse(const wxString& text) {
-  return ParseLongInput(text);
+inline std::optional<long> WXFieldPar<long>::Read(const wxString& text) {
+  return ReadTypedLong(text);
 }
 
 }  // namespace Quillmar

@@ -38,11 +38,11 @@ class WXFieldParAccess : private WXFieldParAccessMirror, public WXFieldPar<float
     WXFieldPar<float>::RestorePrevious();
     mSet(mirror);
   }
-  // GUI thread only.
+  // GUI thread only. Text that is not a number, or a refused value, reaches
+  // no setter.
   void ParseInput() override {
     mirror = mGet();
-    WXFieldPar<float>::ParseInput();
-    mSet(mirror);
+    if (TakeTypedValue()) mSet(mirror);
   }
 
  private:

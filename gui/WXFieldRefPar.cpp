@@ -75,11 +75,24 @@ void WXFieldRefPar::RestorePrevious() {
 
 void WXFieldRefPar::CommitInput() {
   if (mpRefPar == nullptr) return;
+  const wxString typed = mpField->GetValue();
+  const std::optional<float> read = ReadTypedFloat(typed);
+  if (!read) {
+    // The parameter keeps its value, and the field shows it again.
+    {
+      std::lock_guard lock(mCacheMutex);
+      mValue = mpRefPar->GetDisplayValue();
+      mNeedUpdateUI = true;
+    }
+    PushToControls();
+    TellNotANumber(typed, FormatFieldValue(mpRefPar->GetDisplayValue()));
+    return;
+  }
   float value;
   {
     std::lock_guard lock(mCacheMutex);
     mValueOld = mValue;
-    mValue = ParseFloatInput(mpField->GetValue());
+    mValue = *read;
     value = mValue;
   }
   // The parameter applies its limits or period; the next pull shows the result.

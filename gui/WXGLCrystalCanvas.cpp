@@ -66,7 +66,7 @@ wxBEGIN_EVENT_TABLE(WXGLCrystalCanvas, wxGLCanvas)
   EVT_MOUSE_EVENTS(WXGLCrystalCanvas::OnMouse)
   EVT_MENU(ID_GLCRYSTAL_MENU_UPDATE, WXGLCrystalCanvas::OnMenuUpdate)
   EVT_MENU(ID_GLCRYSTAL_MENU_CHANGELIMITS, WXGLCrystalCanvas::OnMenuDisplayLimits)
-  EVT_CHAR(WXGLCrystalCanvas::OnKeyDown)
+  EVT_CHAR(WXGLCrystalCanvas::OnChar)
   EVT_KEY_DOWN(WXGLCrystalCanvas::OnKeyDown)
   EVT_KEY_UP(WXGLCrystalCanvas::OnKeyUp)
   EVT_COMMAND(ID_GLCRYSTAL_UPDATEUI, wxEVT_WXCRYST_REFRESH, WXGLCrystalCanvas::OnUpdateUI)
@@ -257,34 +257,62 @@ void WXGLCrystalCanvas::OnMouse(wxMouseEvent& event) {
   });
 }
 
+bool WXGLCrystalCanvas::ActOnKey(int key) {
+  switch (key) {
+    case '+':
+      Zoom(mDistance * 0.95f, mFieldOfView);
+      return true;
+    case '-':
+      Zoom(mDistance * 1.05f, mFieldOfView);
+      return true;
+    case '8':
+    case 'R':
+      Spin(0, 0, 0, kKeySpin);
+      return true;
+    case '2':
+    case 'C':
+      Spin(0, 0, 0, -kKeySpin);
+      return true;
+    case '6':
+    case 'F':
+      Spin(0, 0, kKeySpin, 0);
+      return true;
+    case '4':
+    case 'D':
+      Spin(0, 0, -kKeySpin, 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A key-down carries the key, not the character it types: under GTK, '+' on
+// the main keyboard arrives as Shift with '=', and Shift with '-' types '_'.
+// So the signs of the main keyboard are read from the character event that
+// follows a key-down left alone, and those of the keypad, which have codes of
+// their own, from the key-down. A key taken here raises no character event:
+// no key acts twice.
 void WXGLCrystalCanvas::OnKeyDown(wxKeyEvent& event) {
   RunGuarded(this, [this, &event] {
-    switch (event.GetKeyCode()) {
-      case '+':
-        Zoom(mDistance * 0.95f, mFieldOfView);
-        break;
-      case '-':
-        Zoom(mDistance * 1.05f, mFieldOfView);
-        break;
-      case '8':
-      case 'R':
-        Spin(0, 0, 0, kKeySpin);
-        break;
-      case '2':
-      case 'C':
-        Spin(0, 0, 0, -kKeySpin);
-        break;
-      case '6':
-      case 'F':
-        Spin(0, 0, kKeySpin, 0);
-        break;
-      case '4':
-      case 'D':
-        Spin(0, 0, -kKeySpin, 0);
-        break;
-      default:
-        break;
-    }
+    const int key = event.GetKeyCode();
+    bool taken = false;
+    if (key == WXK_NUMPAD_ADD)
+      taken = ActOnKey('+');
+    else if (key == WXK_NUMPAD_SUBTRACT)
+      taken = ActOnKey('-');
+    else if (key != '+' && key != '-')
+      taken = ActOnKey(key);
+    if (!taken) event.Skip();
+  });
+}
+
+void WXGLCrystalCanvas::OnChar(wxKeyEvent& event) {
+  RunGuarded(this, [this, &event] {
+    const wxChar typed = event.GetUnicodeKey();
+    if (typed == '+' || typed == '-')
+      ActOnKey(static_cast<int>(typed));
+    else
+      event.Skip();
   });
 }
 

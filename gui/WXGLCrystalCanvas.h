@@ -61,6 +61,9 @@ class WXGLCrystalCanvas : public wxGLCanvas {
   void OnMenuUpdate(wxCommandEvent& event);
   void OnMenuDisplayLimits(wxCommandEvent& event);
   void OnKeyDown(wxKeyEvent& event);
+  void OnChar(wxKeyEvent& event);
+  // Zooms or turns for one key (letters in upper case); false for any other.
+  bool ActOnKey(int key);
   void OnKeyUp(wxKeyEvent&) {}
   void OnUpdateUI(wxCommandEvent& event);
 
@@ -93,8 +96,8 @@ class WXGLCrystalCanvas : public wxGLCanvas {
 void PostCanvasRefresh(WXGLCrystalCanvas* view);
 
 // Starts GLUT (once per process; it needs a display) and draws the crystal's
-// axis labels with its 18-point Helvetica bitmap characters. The program calls
-// this at start-up, before any view is drawn.
+// axis labels with its 18-point Helvetica bitmap characters. The program's
+// start-up (StartUpProgram) calls this before any view is drawn.
 void InitGLUTAxisLabels(int* argc, char** argv);
 
 }  // namespace Quillmar

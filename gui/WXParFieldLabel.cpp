@@ -11,11 +11,7 @@ WXCrystObjBasic* MakeLabelledParField(WXCrystObjBasic* parent, RefinablePar& par
                                       int width) {
   auto* field = dynamic_cast<WXField*>(par.WXCreate(parent));
   if (field == nullptr) return nullptr;
-  if (auto* value = dynamic_cast<wxTextCtrl*>(field->FindWindow(ID_WXFIELD)); value != nullptr && width != 50) {
-    value->SetMinSize(wxSize(width, -1));
-    value->SetSize(wxSize(width, -1));
-    if (wxSizer* row = field->GetSizer()) row->SetItemMinSize(value, wxSize(width, value->GetSize().y));
-  }
+  if (width != 50) field->SetTextWidth(width);
   field->SetLabel(wxString::FromUTF8(label));
   return field;
 }

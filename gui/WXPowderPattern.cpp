@@ -65,9 +65,8 @@ WXPowderPattern::WXPowderPattern(wxWindow* parent, PowderPattern* pattern)
       corrections->Add(field);
       mList.Add(field);
     }
-  AddChildToColumn(new WXFieldParAccess(
-      this, "Max Sin(theta)/lambda:", -1, [pattern] { return pattern->GetMaxSinThetaOvLambda(); },
-      [pattern](float max) { pattern->SetMaxSinThetaOvLambda(max); }));
+  AddChildToColumn(MakeMaxSinThetaOvLambdaField(
+      this, [pattern] { return pattern->GetMaxSinThetaOvLambda(); }, [pattern](float max) { pattern->SetMaxSinThetaOvLambda(max); }));
   // The pattern hands its component registry out read-only; making its window
   // changes only the registry's window pointer.
   auto& components = const_cast<ObjRegistry<PowderPatternComponent>&>(pattern->GetPowderPatternComponentRegistry());

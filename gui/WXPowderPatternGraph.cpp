@@ -107,6 +107,21 @@ void WXPowderPatternGraph::SetCurves(const CrystVector<float>& obs, const CrystV
   PostRepaint();
 }
 
+void WXPowderPatternGraph::Unlock() {
+  mIsBusy.clear();
+  if (mIsPaintMissed.exchange(false)) PostRepaint();
+}
+
+bool WXPowderPatternGraph::TryLockForPaint() {
+  if (TryLock()) return true;
+  // Recorded before looking again: a holder that releases the flag after the
+  // second look finds the record and asks for the repaint.
+  mIsPaintMissed = true;
+  if (!TryLock()) return false;
+  mIsPaintMissed = false;
+  return true;
+}
+
 void WXPowderPatternGraph::PostRepaint() {
   wxQueueEvent(this, new wxCommandEvent(wxEVT_WXCRYST_REFRESH, ID_POWDERGRAPH_REFRESH));
 }
@@ -158,7 +173,7 @@ void WXPowderPatternGraph::DrawCurve(wxDC& dc, const CrystVector<float>& curve, 
 }
 
 bool WXPowderPatternGraph::Draw(wxDC& dc, const wxSize& size) {
-  if (!TryLock()) return false;
+  if (!TryLockForPaint()) return false;
   const int w = size.x, h = size.y, m = mMargin;
   dc.SetBackground(*wxWHITE_BRUSH);
   dc.Clear();
@@ -201,19 +216,21 @@ void WXPowderPatternGraph::OnMouse(wxMouseEvent& event) {
       return;
     }
     bool showPopup = false;
+    wxString statusText;
     try {
-      HandleMouse(event, showPopup);
+      HandleMouse(event, showPopup, statusText);
     } catch (...) {
       Unlock();
       throw;
     }
     Unlock();
+    if (!statusText.empty() && mpParentFrame->GetStatusBar() != nullptr) mpParentFrame->SetStatusText(statusText, 0);
     // Shown without the lock: the popup's "Update" hands new curves.
     if (showPopup) ShowPopupMenu(*this, *mpPopUpMenu, event.GetPosition());
   });
 }
 
-void WXPowderPatternGraph::HandleMouse(wxMouseEvent& event, bool& showPopup) {
+void WXPowderPatternGraph::HandleMouse(wxMouseEvent& event, bool& showPopup, wxString& statusText) {
   wxClientDC dc(this);
   const wxPoint position = event.GetLogicalPosition(dc);
   const wxSize size = GetSize();
@@ -227,10 +244,8 @@ void WXPowderPatternGraph::HandleMouse(wxMouseEvent& event, bool& showPopup) {
   // An empty plot has no point to name.
   if (mObserved.GetSize() > 0 && mpOwner != nullptr && mpOwner->GetPowderPattern() != nullptr) {
     const long pixel = mpOwner->GetPowderPattern()->Get2ThetaCorrPixel(tth / kRadianToDegree);
-    if (mpParentFrame->GetStatusBar() != nullptr)
-      mpParentFrame->SetStatusText(wxString::Format("2Theta=%6.2f    ,I=%12.2f.   pixel=#%ld",
-                                                    static_cast<double>(tth), static_cast<double>(intensity), pixel),
-                                   0);
+    statusText = wxString::Format("2Theta=%6.2f    ,I=%12.2f.   pixel=#%ld", static_cast<double>(tth),
+                                  static_cast<double>(intensity), pixel);
   }
   if (event.Dragging() && event.LeftIsDown() && !mIsDragging) {
     mIsDragging = true;

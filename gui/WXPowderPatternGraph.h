@@ -56,9 +56,11 @@ class WXPowderPatternGraph : public wxWindow {
   wxFrame* GetFrame() const { return mpParentFrame; }
   wxMenu& GetPopupMenu() { return *mpPopUpMenu; }
 
-  // The busy flag, for a test that holds it as a curve update would.
-  bool TryLock() { return !mIsBusy.test_and_set(std::memory_order_acquire); }
-  void Unlock() { mIsBusy.clear(std::memory_order_release); }
+  // The busy flag (also for a test that holds it as a curve update would).
+  // A paint that found it taken is made good by a repaint asked when it is
+  // released, whichever thread releases it.
+  bool TryLock() { return !mIsBusy.test_and_set(); }
+  void Unlock();
 
  private:
   void OnPaint(wxPaintEvent& event);
@@ -68,7 +70,12 @@ class WXPowderPatternGraph : public wxWindow {
   void PostRepaint();
   // Under the lock.
   void ResetView();
-  void HandleMouse(wxMouseEvent& event, bool& showPopup);
+  // Under the lock; the status text it leaves is written once the lock is
+  // released (writing it repaints the status bar at once, and with it any
+  // part of the plot waiting to be painted).
+  void HandleMouse(wxMouseEvent& event, bool& showPopup, wxString& statusText);
+  // Takes the busy flag for a paint, or records the paint as missed.
+  bool TryLockForPaint();
   void Zoom(float tth0, float tth1, float intensity0, float intensity1);
   int IntensityToY(float intensity, int h) const;
   int TwoThetaToX(float tth, int w) const;
@@ -86,6 +93,8 @@ class WXPowderPatternGraph : public wxWindow {
   float mMax2Theta = 1;
   wxFrame* mpParentFrame;
   std::atomic_flag mIsBusy = ATOMIC_FLAG_INIT;
+  // Set by a paint that found the busy flag taken and drew nothing.
+  std::atomic<bool> mIsPaintMissed{false};
   std::unique_ptr<wxMenu> mpPopUpMenu;
   bool mIsDragging = false;
   float mDragStart2Theta = 0;

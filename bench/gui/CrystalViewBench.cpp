@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <clocale>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "diffraction/PowderPatternDiffraction.h"
 #include "examples/PbSO4.h"
 #include "gui/CrystalDisplayList.h"
+#include "gui/ProgramStartUp.h"
 #include "gui/WXCrystObjBasic.h"
 #include "gui/WXGLCrystalCanvas.h"
 #include "gui/WXWindowFactory.h"
@@ -149,12 +149,11 @@ int main(int argc, char** argv) {
     std::cerr << "cannot start the window toolkit (is there a display?)" << std::endl;
     return 1;
   }
-  std::setlocale(LC_NUMERIC, "C");
-  InitGLUTAxisLabels(&argc, argv);
+  StartUpProgram();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  UninstallWXWindowFactory();
+  ShutDownProgram();
   wxTheApp->OnExit();
   wxEntryCleanup();
   return 0;

@@ -20,6 +20,7 @@
 #include "crystal/ScatteringPowerAtom.h"
 #include "gui/CrystalDisplayList.h"
 #include "gui/WXFieldPar.h"
+#include "gui/Trackball.h"
 #include "gui/WXGLCrystalCanvas.h"
 #include "refinable/QuillmarException.h"
 
@@ -110,12 +111,20 @@ void Drag(WXGLCrystalCanvas& view, wxPoint from, wxPoint to, bool left, bool mid
   SendMouse(view, left ? wxEVT_LEFT_UP : wxEVT_MIDDLE_UP, to.x, to.y, false, false);
 }
 
-void PressKey(WXGLCrystalCanvas& view, int code) {
-  wxKeyEvent event(wxEVT_KEY_DOWN);
-  event.m_keyCode = code;
-  event.SetEventObject(&view);
-  view.ProcessWindowEvent(event);
+// One key as the user presses it, with the modifiers held.
+struct Keystroke {
+  const char* name;
+  int key;
+  int modifiers;
+};
+// '+' is Shift with '=' on a US keyboard: GTK reports the key '=' and types '+'.
+constexpr Keystroke kPlus{"Shift+=", '=', wxMOD_SHIFT};
+constexpr Keystroke kMinus{"-", '-', wxMOD_NONE};
+
+void PressKey(WXGLCrystalCanvas& view, const Keystroke& keystroke) {
+  ASSERT_TRUE(TypeKey(view, keystroke.key, keystroke.modifiers)) << "the view never got the focus";
 }
+void PressKey(WXGLCrystalCanvas& view, char letterOrDigit) { PressKey(view, {"", letterOrDigit, wxMOD_NONE}); }
 
 // Pumps events until the condition holds or the time is up.
 template <class Condition>
@@ -172,11 +181,14 @@ TEST_F(CrystalView, TheFirstPaintShowsTheCellAndItsLabelsOnBlack) {
   EXPECT_GT(CountLit(shown), 500);
   SaveScreenshot(*View().GetParent(), "crystal-view-first-paint");
 
-  // The same scene without labels has fewer lit pixels: the labels were there.
+  // The labels are those the program's start-up installs: the same scene
+  // without them has fewer lit pixels.
+  const AxisLabelDrawer labelsOfTheProgram = GetAxisLabelDrawer();
+  ASSERT_NE(labelsOfTheProgram, nullptr) << "the program's start-up installs no axis labels";
   SetAxisLabelDrawer(nullptr);
   displayList->RebuildWithViewLimits();
   const long withoutLabels = CountLit(Picture());
-  InitGLUTAxisLabels(nullptr, nullptr);
+  SetAxisLabelDrawer(labelsOfTheProgram);
   displayList->RebuildWithViewLimits();
   EXPECT_GT(CountLit(shown), withoutLabels + 30);
   // The X server's copy of the frame matches the frame drawn, but for the
@@ -202,12 +214,12 @@ TEST_F(CrystalView, ARebuildAskedWhileTheViewIsOffScreenIsDrawnAtItsNextPaint) {
 TEST_F(CrystalView, KeysAndDragsRotateAndZoomThePicture) {
   OpenView();
   const wxImage start = Picture();
-  PressKey(View(), 'R');
+  PressKey(View(), 'r');
   const wxImage turned = Picture();
   EXPECT_GT(CountDifferent(start, turned), 100);
   ExpectBlackCorners(turned);
 
-  PressKey(View(), '+');
+  PressKey(View(), kPlus);
   EXPECT_FLOAT_EQ(View().GetDistance(), 60 * 0.95f);
   const wxImage nearer = Picture();
   EXPECT_GT(CountLit(nearer), CountLit(turned));
@@ -226,6 +238,57 @@ TEST_F(CrystalView, KeysAndDragsRotateAndZoomThePicture) {
   Drag(View(), {123, 45}, {123, 45}, true, false);
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(View().GetOrientation()[i], before[i]);
   SaveScreenshot(*View().GetParent(), "crystal-view-turned");
+}
+
+struct ZoomKeyCase {
+  Keystroke keystroke;
+  float distanceFactor;
+};
+
+// Each key the user reaches '+' or '-' with zooms one step, as in other GTK
+// programs; a key that is delivered as a key-down and then as a character
+// acts once.
+TEST_F(CrystalView, EveryPlusAndMinusKeyZoomsOneStep) {
+  const ZoomKeyCase cases[] = {
+      {kPlus, 0.95f},
+      {{"keypad +", WXK_NUMPAD_ADD, wxMOD_NONE}, 0.95f},
+      {kMinus, 1.05f},
+      {{"keypad -", WXK_NUMPAD_SUBTRACT, wxMOD_NONE}, 1.05f},
+      {{"= alone", '=', wxMOD_NONE}, 1},
+      {{"Shift+- (underscore)", '-', wxMOD_SHIFT}, 1},
+  };
+  for (const ZoomKeyCase& c : cases) {
+    OpenView();
+    PressKey(View(), c.keystroke);
+    EXPECT_FLOAT_EQ(View().GetDistance(), 60 * c.distanceFactor) << c.keystroke.name;
+    displayList->CloseView();
+    ProcessEvents();
+  }
+}
+
+struct TurnKeyCase {
+  Keystroke keystroke;
+  float endX, endY;  // the trackball end point of one step from the centre
+};
+
+TEST_F(CrystalView, EveryTurnKeyTurnsOneStep) {
+  const TurnKeyCase cases[] = {
+      {{"r", 'R', wxMOD_NONE}, 0, 0.05f},      {{"Shift+r", 'R', wxMOD_SHIFT}, 0, 0.05f},
+      {{"8", '8', wxMOD_NONE}, 0, 0.05f},      {{"c", 'C', wxMOD_NONE}, 0, -0.05f},
+      {{"2", '2', wxMOD_NONE}, 0, -0.05f},     {{"f", 'F', wxMOD_NONE}, 0.05f, 0},
+      {{"6", '6', wxMOD_NONE}, 0.05f, 0},      {{"d", 'D', wxMOD_NONE}, -0.05f, 0},
+      {{"4", '4', wxMOD_NONE}, -0.05f, 0},
+  };
+  for (const TurnKeyCase& c : cases) {
+    OpenView();
+    float expected[4];
+    TrackballSpin(expected, 0, 0, c.endX, c.endY);
+    PressKey(View(), c.keystroke);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(View().GetOrientation()[i], expected[i], 1e-6f) << c.keystroke.name;
+    EXPECT_FLOAT_EQ(View().GetDistance(), 60) << c.keystroke.name;
+    displayList->CloseView();
+    ProcessEvents();
+  }
 }
 
 TEST_F(CrystalView, FieldOfViewAndDistanceStayInRangeWhateverTheMouseDoes) {
@@ -247,13 +310,13 @@ TEST_F(CrystalView, FieldOfViewAndDistanceStayInRangeWhateverTheMouseDoes) {
 
 TEST_F(CrystalView, ZoomingPastOneHundredMovesTheNearPlaneAndAResizeRestoresIt) {
   OpenView();
-  while (View().GetDistance() <= 100) PressKey(View(), '-');
+  while (View().GetDistance() <= 100) PressKey(View(), kMinus);
   float d = View().GetDistance();
   Planes planes = ProjectionPlanes(View());
   EXPECT_NEAR(planes.nearPlane, d - 100, 1e-2f * d);
   EXPECT_NEAR(planes.farPlane, d + 100, 1e-2f * d);
 
-  while (View().GetDistance() > 100) PressKey(View(), '+');
+  while (View().GetDistance() > 100) PressKey(View(), kPlus);
   d = View().GetDistance();
   planes = ProjectionPlanes(View());
   EXPECT_NEAR(planes.nearPlane, 1, 1e-3f);
@@ -340,8 +403,8 @@ TEST_F(CrystalView, DisplayLimitsAreAskedInPairsAndKeptOnlyWhenAllAreValid) {
 TEST_F(CrystalView, AViewOpenedAgainStartsFromTheDefaultsAndOnlyOneIsOpenAtATime) {
   OpenView();
   EXPECT_FALSE(displayList->OpenView(&frame.Frame(), "second"));
-  PressKey(View(), '+');
-  PressKey(View(), 'F');
+  PressKey(View(), kPlus);
+  PressKey(View(), 'f');
   displayList->CloseView();
   ProcessEvents();
   EXPECT_EQ(displayList->GetView(), nullptr);

@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "GuiTestSupport.h"
@@ -52,41 +53,46 @@ TEST_F(FieldTest, NumbersShowInTheirOwnFormat) {
   EXPECT_EQ(TextOf(*NumberField(&count)).GetValue(), "100000000");
 }
 
-TEST_F(FieldTest, TypedTextKeepsItsLeadingNumberAndRefusesWhatTheTypeCannotHold) {
+// Only a whole number the type holds reaches the model; any other text leaves
+// the value as it was and the field shows it again.
+TEST_F(FieldTest, TypedTextMustBeOneWholeNumberElseTheValueStays) {
   struct Case {
     const char* typed;
-    float stored;
+    std::optional<float> stored;  // none: the value stays
   };
-  const Case floats[] = {{"abc", 0},   {"2.5x", 2.5f}, {"  7", 7},      {"1e999", 0}, {"nan", 0},
-                         {"-inf", 0},  {"3.5e38", 0},  {"-1e-3", -1e-3f}, {"", 0}};
+  const Case floats[] = {{"abc", {}},   {"2.5x", {}},  {"2,5", {}},    {"1.5.2", {}},     {"  7", 7},
+                         {" 7 ", 7},    {"1e1", 10},   {"1e999", {}},  {"nan", {}},       {"-inf", {}},
+                         {"3.5e38", {}}, {"-1e-3", -1e-3f}, {"", {}},  {"-", {}}};
   for (const Case& c : floats) {
     float value = 42;
     auto* field = NumberField(&value);
     Type(*field, c.typed);
     PressEnter(*field);
-    EXPECT_FLOAT_EQ(value, c.stored) << "typed \"" << c.typed << "\"";
-    EXPECT_TRUE(std::isfinite(value));
+    EXPECT_FLOAT_EQ(value, c.stored.value_or(42)) << "typed \"" << c.typed << "\"";
+    if (!c.stored) EXPECT_EQ(TextOf(*field).GetValue(), "42.000000") << "typed \"" << c.typed << "\"";
   }
   struct LongCase {
     const char* typed;
-    long stored;
+    std::optional<long> stored;
   };
-  const LongCase longs[] = {{"12abc", 12}, {"x", 0}, {"99999999999999999999", 0}, {"-3", -3}};
+  const LongCase longs[] = {{"12abc", {}}, {"x", {}}, {"99999999999999999999", {}}, {"-3", -3},
+                            {"2.5", {}},   {"1e3", {}}, {" 5000 ", 5000}};
   for (const LongCase& c : longs) {
     long value = 42;
     auto* field = NumberField(&value);
     Type(*field, c.typed);
     PressEnter(*field);
-    EXPECT_EQ(value, c.stored) << "typed \"" << c.typed << "\"";
+    EXPECT_EQ(value, c.stored.value_or(42)) << "typed \"" << c.typed << "\"";
+    if (!c.stored) EXPECT_EQ(TextOf(*field).GetValue(), "42") << "typed \"" << c.typed << "\"";
   }
 }
 
 TEST_F(FieldTest, TheNextPullShowsTheStoredValueInTheFieldsFormat) {
   float value = 1;
   auto* field = NumberField(&value);
-  Type(*field, "2.5abc");
+  Type(*field, "2.5");
   PressEnter(*field);
-  EXPECT_EQ(TextOf(*field).GetValue(), "2.5abc");
+  EXPECT_EQ(TextOf(*field).GetValue(), "2.5");
   field->PullFromModel();
   EXPECT_EQ(TextOf(*field).GetValue(), "2.500000");
   field->RestorePrevious();

@@ -6,7 +6,6 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -14,8 +13,7 @@
 #include <unistd.h>
 
 #include "gui/HandlerGuard.h"
-#include "gui/WXGLCrystalCanvas.h"
-#include "gui/WXWindowFactory.h"
+#include "gui/ProgramStartUp.h"
 
 namespace {
 
@@ -55,15 +53,12 @@ int main(int argc, char** argv) {
     std::cerr << "cannot start the window toolkit (is there a display?)" << std::endl;
     return 1;
   }
-  // Numbers in files and fields use the "C" decimal point; file names keep the
-  // user's character set.
-  std::setlocale(LC_NUMERIC, "C");
-  Quillmar::InitGLUTAxisLabels(&argc, argv);
-  Quillmar::InstallWXWindowFactory();
+  // What the program itself sets up, and nothing more.
+  Quillmar::StartUpProgram();
 
   const int status = RUN_ALL_TESTS();
 
-  Quillmar::UninstallWXWindowFactory();
+  Quillmar::ShutDownProgram();
   wxTheApp->OnExit();
   wxEntryCleanup();
   std::error_code ignored;

@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <filesystem>
@@ -51,7 +52,71 @@ void TestFrame::ShowAll() {
   ProcessEvents();
 }
 
-void SaveScreenshot(wxWindow& window, const std::string& name) {
+bool FocusForTyping(wxWindow& window) {
+  wxWindow* frame = wxGetTopLevelParent(&window);
+  if (frame == nullptr) return false;
+  frame->Show();
+  frame->Raise();
+  ProcessEvents();
+  for (int wait = 0; wait < 200; ++wait) {
+    if (wxWindow::FindFocus() == &window) return true;
+    window.SetFocus();
+    ProcessEvents();
+    wxMilliSleep(5);
+  }
+  return false;
+}
+
+namespace {
+
+// Lets the X server deliver what XTest sent, and the toolkit handle it.
+void LetKeysArrive() {
+  for (int round = 0; round < 4; ++round) {
+    wxMilliSleep(5);
+    ProcessEvents();
+  }
+}
+
+}  // namespace
+
+bool TypeKey(wxWindow& window, int key, int modifiers) {
+  if (!FocusForTyping(window)) return false;
+  wxUIActionSimulator simulator;
+  const bool sent = simulator.Char(key, modifiers);
+  LetKeysArrive();
+  return sent;
+}
+
+bool TypeText(wxWindow& window, const std::string& text) {
+  if (!FocusForTyping(window)) return false;
+  wxUIActionSimulator simulator;
+  for (const char c : text) {
+    // Each character from the key that types it on a US keyboard.
+    int key = c, modifiers = wxMOD_NONE;
+    if (c >= 'A' && c <= 'Z') modifiers = wxMOD_SHIFT;
+    if (c == '+') key = '=', modifiers = wxMOD_SHIFT;
+    if (!simulator.Char(key, modifiers)) return false;
+    LetKeysArrive();
+  }
+  return true;
+}
+
+namespace {
+
+// Crops the root window of the X server to the window's place on screen.
+bool CaptureScreen(wxWindow& window, const std::string& path) {
+  const wxRect area = window.GetScreenRect();
+  if (area.width <= 0 || area.height <= 0) return false;
+  const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d %s", area.width, area.height,
+                                            area.x, area.y, wxString::FromUTF8(path));
+  wxArrayString output;
+  wxArrayString errors;
+  return wxExecute(command, output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE) == 0;
+}
+
+}  // namespace
+
+std::string SaveScreenshot(wxWindow& window, const std::string& name) {
   ProcessEvents();
   window.Update();
   // Let the theme's transitions (a check box's tick fades in) finish.
@@ -61,15 +126,18 @@ void SaveScreenshot(wxWindow& window, const std::string& name) {
   }
   // What the X server shows, as a person would see it: child controls have
   // windows of their own, which a device context of the frame does not hold.
-  const wxRect area = window.GetScreenRect();
-  if (area.width <= 0 || area.height <= 0) return;
   std::filesystem::create_directories(QUILLMAR_SCREENSHOT_DIR);
   const std::string path = std::string(QUILLMAR_SCREENSHOT_DIR) + "/" + name + ".png";
-  const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d %s", area.width, area.height,
-                                            area.x, area.y, wxString::FromUTF8(path));
-  wxArrayString output;
-  wxArrayString errors;
-  wxExecute(command, output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE);
+  CaptureScreen(window, path);
+  return path;
+}
+
+wxImage ScreenImage(wxWindow& window) {
+  ProcessEvents();
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  const std::string path = (std::filesystem::current_path() / "screen.png").string();
+  if (!CaptureScreen(window, path)) return wxImage();
+  return wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // What the window tests share: a shown frame to put windows in, event pumping,
 // scripted answers to modal dialogs, and screenshots for people to look at.
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/sizer.h>
 
@@ -38,8 +39,21 @@ class TestFrame {
   Quillmar::WXRegistryPage* mPage;
 };
 
-// Saves a PNG of the window into the build folder's screenshots/ (not asserted).
-void SaveScreenshot(wxWindow& window, const std::string& name);
+// Keys typed as a person types them: through the X server (XTest), so the
+// toolkit delivers the key-down, character and key-up events a keyboard gives,
+// and a text control's validator sees every character. The window's frame is
+// raised and the window given the focus first; false when it never got it.
+bool FocusForTyping(wxWindow& window);
+bool TypeKey(wxWindow& window, int key, int modifiers = wxMOD_NONE);
+// Letters, digits and the signs of numbers, one key each (Shift for capitals).
+bool TypeText(wxWindow& window, const std::string& text);
+
+// Saves a PNG of the window, as the X server shows it, into the build
+// folder's screenshots/ for people to look at; returns its path.
+std::string SaveScreenshot(wxWindow& window, const std::string& name);
+// What the X server shows of the window now (its children included), for
+// checks; not ok when it cannot be read.
+wxImage ScreenImage(wxWindow& window);
 
 // One modal dialog a test expects, what it checks and how it is answered.
 struct ExpectedDialog {

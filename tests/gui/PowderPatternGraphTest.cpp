@@ -3,7 +3,10 @@
 // pattern window in either order.
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <cmath>
 #include <cstdio>
@@ -274,6 +277,71 @@ TEST_F(PowderPatternGraphTest, WhileACurveUpdateHoldsTheLockMouseAndPaintWait) {
   EXPECT_EQ(graph->GetLastShownPoint(), 9);
   Mouse(wxEVT_LEFT_UP, XOf(3), YOf(1));
   EXPECT_EQ(graph->GetLastShownPoint(), 9);  // the cancelled drag zooms nothing
+}
+
+// Pixels of about the colour in the image.
+long CountColour(const wxImage& image, const wxColour& colour) {
+  long n = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      n += std::abs(image.GetRed(x, y) - colour.Red()) <= 40 && std::abs(image.GetGreen(x, y) - colour.Green()) <= 40 &&
+           std::abs(image.GetBlue(x, y) - colour.Blue()) <= 40;
+  return n;
+}
+
+// Both curves as the X server shows them: a cyan and a red line across the plot.
+void ExpectBothCurvesShown(wxWindow& graph, const char* when) {
+  wxImage shown;
+  for (int wait = 0; wait < 100; ++wait) {
+    shown = ScreenImage(graph);
+    if (shown.IsOk() && CountColour(shown, *wxCYAN) > 300 && CountColour(shown, *wxRED) > 300) return;
+    wxMilliSleep(10);
+  }
+  ASSERT_TRUE(shown.IsOk()) << when;
+  ADD_FAILURE() << when << ": cyan " << CountColour(shown, *wxCYAN) << ", red " << CountColour(shown, *wxRED)
+                << " pixels shown";
+}
+
+TEST_F(PowderPatternGraphTest, APaintThatFindsThePlotBusyIsFollowedByTheFullPicture) {
+  graph->SetCurves(Ramp(1000, 0, 1000), Ramp(1000, 0, 900), 10 * kDegree, 0.02f * kDegree);
+  graph->GetFrame()->Raise();
+  ExpectBothCurvesShown(*graph, "before");
+  ASSERT_TRUE(graph->TryLock());
+  graph->Refresh();
+  graph->Update();
+  ProcessEvents();
+  // The paint gave up: what was drawn is gone.
+  const wxImage whileBusy = ScreenImage(*graph);
+  EXPECT_LT(CountColour(whileBusy, *wxCYAN), 50);
+  graph->Unlock();
+  ExpectBothCurvesShown(*graph, "once the plot is free");
+  SaveScreenshot(*graph->GetFrame(), "powder_plot_after_a_busy_paint");
+}
+
+// As a user meets it: a window over the plot closes while the pointer moves
+// over the plot, whose status text the mouse handler writes meanwhile.
+TEST_F(PowderPatternGraphTest, APlotUncoveredUnderTheMovingPointerIsPaintedWhole) {
+  graph->SetCurves(Ramp(1000, 0, 1000), Ramp(1000, 0, 900), 10 * kDegree, 0.02f * kDegree);
+  wxFrame& plotFrame = *graph->GetFrame();
+  plotFrame.Raise();
+  ProcessEvents();
+  wxUIActionSimulator pointer;
+  const wxPoint middle = graph->ClientToScreen(wxPoint(graph->GetSize().x / 2, graph->GetSize().y / 2));
+  for (int round = 0; round < 3; ++round) {
+    auto* cover = new wxDialog(&plotFrame, wxID_ANY, "over the plot", graph->GetScreenPosition(), graph->GetSize());
+    cover->Show();
+    ProcessEvents();
+    pointer.MouseMove(middle);
+    ProcessEvents();
+    cover->Destroy();
+    for (int step = 0; step < 10; ++step) {
+      pointer.MouseMove(middle + wxPoint(step, step));
+      wxTheApp->ProcessPendingEvents();
+      wxYield();
+    }
+    ExpectBothCurvesShown(*graph, "after the cover closed");
+  }
+  EXPECT_EQ(Status().rfind("2Theta=", 0), 0u) << Status();
 }
 
 TEST_F(PowderPatternGraphTest, RightClickPopsUpdateWhichRecomputesOutsideARunOnly) {
