@@ -47,8 +47,9 @@ class FileDialogAnswers : public wxModalDialogHook {
     mPaths.pop_front();
     if (path.empty()) return wxID_CANCEL;
     files->SetPath(wxString::FromUTF8(path));
-    // GTK's chooser takes the path in once its main loop has run.
-    for (int i = 0; i < 200 && files->GetPath().empty(); ++i) {
+    // GTK's chooser takes the path in once its main loop has run (seconds on
+    // a loaded machine or under a sanitizer).
+    for (int i = 0; i < 3000 && files->GetPath().empty(); ++i) {
       wxTheApp->Yield(true);
       wxMilliSleep(5);
     }

@@ -41,10 +41,11 @@ int ScriptedFileDialogs::Enter(wxDialog* dialog) {
   }
   if (expected.path.empty()) return wxID_CANCEL;
   // GTK's chooser takes a file name in after its folder is read, on the event
-  // loop: the path reads back only once the loop has run.
+  // loop: the path reads back only once the loop has run, which on a loaded
+  // machine or under a sanitizer may take seconds.
   const wxString path = wxFileName(wxString::FromUTF8(expected.path)).GetAbsolutePath();
   files->SetPath(path);
-  for (int i = 0; i < 200 && files->GetPath() != path; ++i) {
+  for (int i = 0; i < 3000 && files->GetPath() != path; ++i) {
     wxMilliSleep(10);
     wxYield();
   }

@@ -69,7 +69,9 @@ TEST_F(FieldTest, TypedTextMustBeOneWholeNumberElseTheValueStays) {
     Type(*field, c.typed);
     PressEnter(*field);
     EXPECT_FLOAT_EQ(value, c.stored.value_or(42)) << "typed \"" << c.typed << "\"";
-    if (!c.stored) EXPECT_EQ(TextOf(*field).GetValue(), "42.000000") << "typed \"" << c.typed << "\"";
+    if (!c.stored) {
+      EXPECT_EQ(TextOf(*field).GetValue(), "42.000000") << "typed \"" << c.typed << "\"";
+    }
   }
   struct LongCase {
     const char* typed;
@@ -83,7 +85,9 @@ TEST_F(FieldTest, TypedTextMustBeOneWholeNumberElseTheValueStays) {
     Type(*field, c.typed);
     PressEnter(*field);
     EXPECT_EQ(value, c.stored.value_or(42)) << "typed \"" << c.typed << "\"";
-    if (!c.stored) EXPECT_EQ(TextOf(*field).GetValue(), "42") << "typed \"" << c.typed << "\"";
+    if (!c.stored) {
+      EXPECT_EQ(TextOf(*field).GetValue(), "42") << "typed \"" << c.typed << "\"";
+    }
   }
 }
 
