@@ -12,6 +12,10 @@
 # - Mesa draws with softpipe, without LLVM: llvmpipe's threads and the LLVM
 #   code generator crash or hang (in glEndList / glCallList) under
 #   ThreadSanitizer. The 3-D view tests run with softpipe.
+# - Every test runs in full: the slowest (the truncation sweep of a saved
+#   document, the solving examples) take about a minute each under the
+#   sanitizer, side by side with the others; the whole pass takes about three
+#   minutes on a 15-core machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
