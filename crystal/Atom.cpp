@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <sstream>
 
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
@@ -152,14 +153,17 @@ std::string Atom::GetComponentName(int) const { return GetName(); }
 void Atom::Print() const {
   // A dummy has no symbol: blanks keep the columns of the listing in line.
   const std::string symbol = IsDummy() ? std::string() : mpScattPowAtom->GetSymbol();
-  std::cout << "Atom (" << FormatString(symbol, 4) << ") :" << FormatString(GetName(), 16) << " at : "
-            << FormatFloat(GetX(), 10, 4) << FormatFloat(GetY(), 10, 4) << FormatFloat(GetZ(), 10, 4);
+  // A stream of its own keeps the number formats off the shared console.
+  std::ostringstream text;
+  text << "Atom (" << FormatString(symbol, 4) << ") :" << FormatString(GetName(), 16) << " at : "
+       << FormatFloat(GetX(), 10, 4) << FormatFloat(GetY(), 10, 4) << FormatFloat(GetZ(), 10, 4);
   if (IsDummy())
-    std::cout << " DUMMY! ";
+    text << " DUMMY! ";
   else
-    std::cout << ", Biso=" << FormatFloat(mpScattPowAtom->GetBiso(), 10, 4) << ", Popu="
-              << FormatFloat(GetOccupancy(), 10, 4);
-  std::cout << std::endl;
+    text << ", Biso=" << FormatFloat(mpScattPowAtom->GetBiso(), 10, 4) << ", Popu="
+         << FormatFloat(GetOccupancy(), 10, 4);
+  text << '\n';
+  std::cout << text.str() << std::flush;
 }
 
 const Crystal& Atom::OwningCrystal(const char* operation) const {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 
 #include "elements/ElementTables.h"
 #include "numeric/FormatFloat.h"
@@ -212,8 +213,11 @@ void ScatteringPowerAtom::ResonantTerms(int radiationType, float wavelength, flo
 }
 
 void ScatteringPowerAtom::Print() const {
-  std::cout << "ScatteringPowerAtom (" << GetName() << "," << FormatString(mSymbol, 4) << ") :"
-            << FormatFloat(mBiso, 10, 4) << std::endl;
+  // A stream of its own keeps the number format off the shared console.
+  std::ostringstream text;
+  text << "ScatteringPowerAtom (" << GetName() << "," << FormatString(mSymbol, 4) << ") :" << FormatFloat(mBiso, 10, 4)
+       << '\n';
+  std::cout << text.str() << std::flush;
 }
 
 void ScatteringPowerAtom::InitRefParList() {

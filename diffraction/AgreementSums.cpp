@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "diffraction/ProcessorVariants.h"
+
 // These loops run over every point of a pattern after every trial. They ask for
 // the full optimiser and are built for the baseline processor and for one with
 // AVX2, chosen at load time. The sums are written in explicit vectors of eight,
@@ -11,7 +13,7 @@
 // are never fused with the following addition, so that both round alike.
 #define QUILLMAR_SUM_LOOP __attribute__((optimize("O3", "fp-contract=off"), always_inline)) inline
 #define QUILLMAR_SUM_ENTRY \
-  __attribute__((optimize("O3", "fp-contract=off"), target_clones("arch=x86-64-v3", "default")))
+  __attribute__((optimize("O3", "fp-contract=off"), QUILLMAR_PROCESSOR_VARIANTS("arch=x86-64-v3", "default")))
 
 // The vector helpers below are always inlined: no vector crosses a call, so
 // the warning that passing one changes with the processor does not apply.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "diffraction/DiffractionDataSingleCrystal.h"
@@ -154,12 +155,16 @@ void DiffractionDataSingleCrystal::ImportHklIobsSigma(const std::string& fileNam
 
 void DiffractionDataSingleCrystal::PrintObsData() const {
   const CrystVector<float>& s = GetSinThetaOvLambda();
-  std::cout << "DiffractionData : " << GetName() << std::endl;
-  std::cout << "Number of observed reflections : " << mNbRefl << std::endl;
-  std::cout << "       H        K        L     Iobs        Sigma       sin(theta)/lambda)" << std::endl;
-  std::cout << mH.GetSize() << std::endl << mK.GetSize() << std::endl << mL.GetSize() << std::endl;
-  std::cout << mIobs.GetSize() << std::endl << mSigma.GetSize() << std::endl << s.GetSize() << std::endl;
-  std::cout << FormatVertVectorHKLFloats<float>(mH, mK, mL, mIobs, mSigma, s, 12, 4);
+  // The listings are written whole from a stream of their own, which keeps
+  // their number formats off the shared console.
+  std::ostringstream text;
+  text << "DiffractionData : " << GetName() << '\n';
+  text << "Number of observed reflections : " << mNbRefl << '\n';
+  text << "       H        K        L     Iobs        Sigma       sin(theta)/lambda)" << '\n';
+  text << mH.GetSize() << '\n' << mK.GetSize() << '\n' << mL.GetSize() << '\n';
+  text << mIobs.GetSize() << '\n' << mSigma.GetSize() << '\n' << s.GetSize() << '\n';
+  text << FormatVertVectorHKLFloats<float>(mH, mK, mL, mIobs, mSigma, s, 12, 4);
+  std::cout << text.str() << std::flush;
 }
 
 void DiffractionDataSingleCrystal::PrintObsCalcData() const {
@@ -167,14 +172,16 @@ void DiffractionDataSingleCrystal::PrintObsCalcData() const {
   CrystVector<float> multiplicity(mNbRefl), thetaDegrees(GetTheta());
   for (long i = 0; i < mNbRefl; ++i) multiplicity(i) = static_cast<float>(mMultiplicity(i));
   thetaDegrees *= kRadToDeg;
-  std::cout << "DiffractionData : " << GetName() << std::endl;
-  std::cout << " Scale Factor : " << mScaleFactor << std::endl;
-  std::cout << "Number of observed reflections : " << mNbRefl << std::endl;
-  std::cout << "       H        K        L     Iobs        Sigma       Icalc  "
-            << "      multiplicity     Theta      SiThSL       Re(F)     Im(F)    Weight" << std::endl;
-  std::cout << FormatVertVectorHKLFloats<float>(mH, mK, mL, mIobs, mSigma, icalc, multiplicity, thetaDegrees,
-                                                GetSinThetaOvLambda(), GetFhklCalcReal(), GetFhklCalcImag(), mWeight,
-                                                12, 4);
+  std::ostringstream text;
+  text << "DiffractionData : " << GetName() << '\n';
+  text << " Scale Factor : " << mScaleFactor << '\n';
+  text << "Number of observed reflections : " << mNbRefl << '\n';
+  text << "       H        K        L     Iobs        Sigma       Icalc  "
+       << "      multiplicity     Theta      SiThSL       Re(F)     Im(F)    Weight" << '\n';
+  text << FormatVertVectorHKLFloats<float>(mH, mK, mL, mIobs, mSigma, icalc, multiplicity, thetaDegrees,
+                                           GetSinThetaOvLambda(), GetFhklCalcReal(), GetFhklCalcImag(), mWeight, 12,
+                                           4);
+  std::cout << text.str() << std::flush;
 }
 
 void DiffractionDataSingleCrystal::SaveHKLIobsIcalc(const std::string& fileName) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "diffraction/ProcessorVariants.h"
 #include "diffraction/TabulatedTrigonometry.h"
 
 // These loops carry the whole cost of a trial. They are written to vectorise;
@@ -15,7 +16,7 @@
 // AVX-512 (about 1.5 times faster again), chosen at load time.
 #define QUILLMAR_PHASE_LOOP __attribute__((optimize("O3"), always_inline)) inline
 #define QUILLMAR_PHASE_ENTRY \
-  __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+  __attribute__((optimize("O3"), QUILLMAR_PROCESSOR_VARIANTS("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 
 namespace Quillmar {
 

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "diffraction/PowderPattern.h"
+#include "diffraction/ProcessorVariants.h"
 #include "diffraction/Radiation.h"
 #include "refinable/QuillmarException.h"
 
@@ -60,7 +61,7 @@ void FillLorentz(const float* x, long n, float h, float* out) {
 // for the full vectoriser and is built for the baseline processor and for one
 // with AVX2 and FMA, chosen at load time.
 #define QUILLMAR_PROFILE_LOOP __attribute__((optimize("O3"), always_inline)) inline
-#define QUILLMAR_PROFILE_ENTRY __attribute__((optimize("O3"), target_clones("arch=x86-64-v3", "default")))
+#define QUILLMAR_PROFILE_ENTRY __attribute__((optimize("O3"), QUILLMAR_PROCESSOR_VARIANTS("arch=x86-64-v3", "default")))
 
 // Adds intensity x values[0 .. length-1] to the grid points pixel ..
 // pixel + length - 1, clipped to the n points of `out`.

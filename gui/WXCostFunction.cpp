@@ -1,5 +1,7 @@
 #include "gui/WXCostFunction.h"
 
+#include "gui/WXGlobalOptimRunThread.h"
+
 namespace Quillmar {
 
 WXCostFunction::WXCostFunction(wxWindow* parent, RefinableObj* object, int costFunctionIndex, float* weight)
@@ -17,6 +19,10 @@ WXCostFunction::WXCostFunction(wxWindow* parent, RefinableObj* object, int costF
 }
 
 void WXCostFunction::PullFromModel() {
+  // A run moves the object, or objects its cost is computed from, on its own
+  // thread: the GUI thread then leaves the value as it was. (The run's thread
+  // refreshes the rows of the running optimiser itself.)
+  if (IsGuiThread() && IsAnyRunTouching(*mpObj)) return;
   const float value = mpObj->GetCostFunctionValue(static_cast<unsigned int>(mCostFunctionIndex));
   std::lock_guard lock(mCacheMutex);
   mValue = value;

@@ -130,7 +130,7 @@ void WXPowderPattern::PullFromModel() {
   WXRefinableObj::PullFromModel();
   if (mpPowderPattern == nullptr || !mIsBuilt) return;
   mpPowderPattern->Prepare();
-  if (mpGraph == nullptr) return;
+  if (!HasGraph()) return;
   // Computed before the plot is held, so that closing it never waits for a
   // whole pattern calculation.
   const CrystVector<float>& calc = mpPowderPattern->GetPowderPatternCalc();
@@ -138,6 +138,11 @@ void WXPowderPattern::PullFromModel() {
   if (mpGraph != nullptr)
     mpGraph->SetCurves(mpPowderPattern->GetPowderPatternObs(), calc, mpPowderPattern->Get2ThetaMin(),
                        mpPowderPattern->Get2ThetaStep());
+}
+
+bool WXPowderPattern::HasGraph() {
+  std::lock_guard lock(mGraphMutex);
+  return mpGraph != nullptr;
 }
 
 void WXPowderPattern::PushToControls() {

@@ -65,6 +65,8 @@ class WXPowderPattern : public WXRefinableObj {
 
  private:
   void BuildMenus();
+  // Any thread: the plot is shown (the GUI thread opens and closes it).
+  bool HasGraph();
   void OnMenuSaveText(wxCommandEvent& event);
   void OnMenuSimulate(wxCommandEvent& event);
   void OnMenuImport(wxCommandEvent& event);

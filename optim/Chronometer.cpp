@@ -3,6 +3,7 @@
 #include <atomic>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 
 namespace {
 std::atomic<Chronometer::ElapsedTimeSource> gTestTimeSource{nullptr};
@@ -26,10 +27,16 @@ double Chronometer::Seconds() {
   return static_cast<double>(mStopClock - mStartClock) / CLOCKS_PER_SEC;
 }
 
+void Chronometer::Print(std::ostream& os) {
+  const std::ios::fmtflags flags = os.flags();
+  const std::streamsize precision = os.precision();
+  os << "Elapsed time : " << std::fixed << std::setprecision(2) << Seconds() << " s." << std::endl;
+  os.flags(flags);
+  os.precision(precision);
+}
+
 void Chronometer::Print() {
-  const std::ios::fmtflags flags = std::cout.flags();
-  const std::streamsize precision = std::cout.precision();
-  std::cout << "Elapsed time : " << std::fixed << std::setprecision(2) << Seconds() << " s." << std::endl;
-  std::cout.flags(flags);
-  std::cout.precision(precision);
+  std::ostringstream text;
+  Print(text);
+  std::cout << text.str() << std::flush;
 }

@@ -2,6 +2,7 @@
 #define QUILLMAR_OPTIM_CHRONOMETER_H
 
 #include <ctime>
+#include <iosfwd>
 
 // The elapsed-time meter of an optimisation run. Short runs are timed on the
 // processor clock, which resolves far below a second; beyond 100 s the calendar
@@ -15,6 +16,9 @@ class Chronometer {
   double Seconds();
   // "Elapsed time : " and Seconds() with two decimals, then " s." and an end of
   // line; the notation and precision of the stream are left as they were.
+  void Print(std::ostream& os);
+  // The same on the standard output, whose settings are never touched: another
+  // thread printing at the same time keeps its own.
   void Print();
 
   // For tests of what depends on the time a run takes (the periodic saves):

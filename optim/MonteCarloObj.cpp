@@ -263,10 +263,12 @@ OptimizationWindow* MonteCarloObj::WXCreate(ModelWindow* parent) {
 }
 
 void MonteCarloObj::WXDelete() {
-  if (mWX == nullptr) return;
   OptimizationWindow* window = mWX;
-  mWX = nullptr;
+  if (window == nullptr) return;
+  // The window first ends a run of this optimiser, whose thread reaches it
+  // through WXGet() until it stops: the pointer is cleared only after that.
   window->DestroyFromModel();
+  mWX = nullptr;
 }
 
 void MonteCarloObj::NewConfiguration() {
@@ -298,7 +300,9 @@ void MonteCarloObj::Optimize(long& nbSteps, bool silent, float finalCost) {
   // Sets of an earlier run must not pass for this run's best configuration.
   mBestParSetIndex = mLastParSetIndex = mReserveParSetIndex = -1;
   mReserveHoldsConfig = false;
-  if (!silent) mRefParList.Print();
+  // Each run prints in its own format, from the stream's defaults.
+  mConsole.ResetFormat();
+  if (!silent) mRefParList.PrintTo(mConsole);
   try {
     BeginRun(silent);
     if (mAlgorithmOption.GetChoice() == kSimulatedAnnealing)
@@ -315,7 +319,7 @@ void MonteCarloObj::Optimize(long& nbSteps, bool silent, float finalCost) {
 void MonteCarloObj::BeginRun(bool silent) {
   for (long i = 0; i < mRefinedObjRegistry.GetNb(); ++i) mRefinedObjRegistry.GetObj(i).BeginOptimization(true, false);
   PrepareRefParList();
-  if (!silent) mRefParList.Print();
+  if (!silent) mRefParList.PrintTo(mConsole);
   mCurrentTrial = 0;
   mRefParList.EraseAllRefParSet();
   // A stop asked for as the previous run ended must not end this one.

@@ -118,7 +118,7 @@ void OptimizationObj::PrintCostFunctionLines() {
   for (unsigned long i = 0; i < mNbCostFunction; ++i) {
     RefinableObj& object = *mCostFunctionObj[i];
     const auto id = static_cast<unsigned int>(mCostFunctionId(static_cast<long>(i)));
-    std::cout << object.GetClassName() << ":" << object.GetName() << ":" << object.GetCostFunctionName(id) << "="
+    mConsole << object.GetClassName() << ":" << object.GetName() << ":" << object.GetCostFunctionName(id) << "="
               << object.GetCostFunctionValue(id) << ", weight=" << mCostFunctionWeight(static_cast<long>(i))
               << std::endl;
   }
@@ -130,7 +130,7 @@ void OptimizationObj::DisplayReport() {
     const RefinableObj& object = mRecursiveRefObjRegistry.GetObj(i);
     const float restraintCost = object.GetRestraintCost();
     if (restraintCost > 0.00001f)
-      std::cout << object.GetClassName() << ":" << object.GetName() << ": RestraintCost=" << restraintCost << std::endl;
+      mConsole << object.GetClassName() << ":" << object.GetName() << ": RestraintCost=" << restraintCost << std::endl;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "numeric/CrystVector.h"
+#include "optim/RunConsole.h"
 #include "refinable/FirstUse.h"
 #include "refinable/ObjRegistry.h"
 #include "refinable/RefObjOpt.h"
@@ -107,6 +108,8 @@ class OptimizationObj {
   CrystVector<int> mCostFunctionId;
   CrystVector<float> mCostFunctionWeight;
   RefObjOpt mSaveBestConfigOption;
+  // What the runs and the reports print, in a format of the optimiser's own.
+  RunConsole mConsole;
 };
 
 ObjRegistry<OptimizationObj>& GlobalOptimizationObjRegistry();

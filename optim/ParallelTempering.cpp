@@ -35,7 +35,7 @@ struct MonteCarloObj::TemperingRun {
 };
 
 void MonteCarloObj::RunParallelTempering(long& nbSteps, long nbTrial, bool silent, float finalCost) {
-  if (!silent) std::cout << "Starting Parallel Tempering Optimization" << std::endl;
+  if (!silent) mConsole << "Starting Parallel Tempering Optimization" << std::endl;
   TemperingRun run;
   SetUpWorlds(run, silent);
   run.chronometer.Start();
@@ -49,7 +49,7 @@ void MonteCarloObj::RunParallelTempering(long& nbSteps, long nbTrial, bool silen
     ExchangeWorlds(run);
     if (run.progressReportDue) ReportTemperingProgress(run, silent);
     if (mBestCost < finalCost || mStopRequested) {
-      if (!silent) std::cout << std::endl << std::endl << "Refinement Stopped:" << mBestCost << std::endl;
+      if (!silent) mConsole << std::endl << std::endl << "Refinement Stopped:" << mBestCost << std::endl;
       break;
     }
   }
@@ -64,10 +64,10 @@ void MonteCarloObj::SetUpWorlds(TemperingRun& run, bool silent) {
     run.amplitude(world) = TemperingWorldAmplitude(amplitudeSchedule, world, mMutationAmplitudeMin, mMutationAmplitudeMax);
   }
   // Printed even by a silent run.
-  for (int world = 0; world < kNbWorld; ++world) std::cout << run.temperature(world) << std::endl;
-  std::cout << std::endl;
-  for (int world = 0; world < kNbWorld; ++world) std::cout << run.amplitude(world) << std::endl;
-  std::cout << std::endl;
+  for (int world = 0; world < kNbWorld; ++world) mConsole << run.temperature(world) << std::endl;
+  mConsole << std::endl;
+  for (int world = 0; world < kNbWorld; ++world) mConsole << run.amplitude(world) << std::endl;
+  mConsole << std::endl;
 
   mCurrentCost = mBestCost = GetOverallCost();
   run.cost = mCurrentCost;
@@ -87,8 +87,8 @@ void MonteCarloObj::PrintGeneGroups() {
   for (long i = 0; i < mRecursiveRefObjRegistry.GetNb(); ++i)
     mRecursiveRefObjRegistry.GetObj(i).GetGeneGroup(mRefParList, groups, nextGroup);
   for (long i = 0; i < mRefParList.GetNbPar(); ++i) {
-    std::cout << "Gene Group:" << groups(i) << " :";
-    mRefParList.GetPar(i).Print();
+    mConsole << "Gene Group:" << groups(i) << " :";
+    mRefParList.GetPar(i).Print(mConsole);
   }
 }
 
@@ -107,7 +107,7 @@ void MonteCarloObj::TemperingTrial(TemperingRun& run, int world, long& nbSteps, 
       StoreRestrainedValues();
       mRefParList.SaveRefParSet(mBestParSetIndex);
       if (!silent)
-        std::cout << "->Trial :" << mCurrentTrial << " World=" << world << " Temp=" << run.temperature(world)
+        mConsole << "->Trial :" << mCurrentTrial << " World=" << world << " Temp=" << run.temperature(world)
                   << " Mutation Ampl.: " << run.amplitude(world) << " NEW Best Cost=" << mBestCost << std::endl;
       run.trialOfLastBest = mCurrentTrial;
       if (!silent) DisplayReport();
@@ -141,10 +141,10 @@ void MonteCarloObj::ReportTemperingProgress(TemperingRun& run, bool silent) {
   run.progressReportDue = false;
   run.nbAccepted *= kAcceptedCountScale;
   if (!silent) {
-    std::cout << "Trial :" << mCurrentTrial << " Best Cost=" << mBestCost << " ";
-    run.chronometer.Print();
+    mConsole << "Trial :" << mCurrentTrial << " Best Cost=" << mBestCost << " ";
+    run.chronometer.Print(mConsole);
     for (int world = 0; world < kNbWorld; ++world)
-      std::cout << "   World :" << world << " Temp.: " << run.temperature(world)
+      mConsole << "   World :" << world << " Temp.: " << run.temperature(world)
                 << " Mutation Ampl.: " << run.amplitude(world) << " Current Cost=" << run.cost(world) << " Accepting "
                 << run.nbAccepted(world) * 100 / 1000 << "% moves " << std::endl;
   }
@@ -171,7 +171,7 @@ void MonteCarloObj::AdaptWorldSchedules(TemperingRun& run) {
 void MonteCarloObj::RevertOrRestartWorlds(TemperingRun& run, bool silent) {
   if (run.nbRevert >= 2) {
     if (!silent)
-      std::cout << std::endl
+      mConsole << std::endl
                 << "More than " << mMaxNbTrialSinceBest << "trials since best!:" << " Again!!! Restart from random config"
                 << std::endl;
     KeepBestOfAttempt();
@@ -183,7 +183,7 @@ void MonteCarloObj::RevertOrRestartWorlds(TemperingRun& run, bool silent) {
     return;
   }
   if (!silent)
-    std::cout << std::endl
+    mConsole << std::endl
               << "More than " << mMaxNbTrialSinceBest << "trials since best!:" << " reverting all worlds to best config"
               << std::endl;
   mRefParList.RestoreRefParSet(mBestParSetIndex);
@@ -199,8 +199,8 @@ void MonteCarloObj::FinishTempering(TemperingRun& run, bool silent) {
   mCurrentCost = GetOverallCost();
   if (!silent) {
     PrintCostFunctionLines();
-    std::cout << "Overall cost:" << mCurrentCost << "(" << mBestCost << ")" << std::endl;
-    run.chronometer.Print();
+    mConsole << "Overall cost:" << mCurrentCost << "(" << mBestCost << ")" << std::endl;
+    run.chronometer.Print(mConsole);
   }
   UpdateDisplay();
 }

@@ -31,7 +31,7 @@ struct MonteCarloObj::AnnealingRun {
 
 void MonteCarloObj::RunSimulatedAnnealing(long& nbSteps, long nbTrial, bool silent, float finalCost) {
   if (!silent) {
-    std::cout << "Starting Simulated Annealing Optimization" << std::endl;
+    mConsole << "Starting Simulated Annealing Optimization" << std::endl;
     DisplayReport();
   }
   mBestParSetIndex = mRefParList.CreateRefParSet(kBestParSetName);
@@ -47,14 +47,14 @@ void MonteCarloObj::RunSimulatedAnnealing(long& nbSteps, long nbTrial, bool sile
     ++run.nbTrialDone;
     --nbSteps;
     if (mBestCost < finalCost || mStopRequested) {
-      if (!silent) std::cout << std::endl << std::endl << "Refinement Stopped." << std::endl;
+      if (!silent) mConsole << std::endl << std::endl << "Refinement Stopped." << std::endl;
       break;
     }
     if (mMaxNbTrialSinceBest > 0 && run.nbTrialSinceBest > mMaxNbTrialSinceBest) GoBackToBestConfig(run, silent);
     if (mNbTrialRetry > 0 && mCurrentCost > mMinCostRetry && mCurrentTrial > mNbTrialRetry &&
         run.nbTrialDone < nbTrial) {
       if (!silent)
-        std::cout << mCurrentTrial << " trials done and still above" << mMinCostRetry << "Randomizing and restarting"
+        mConsole << mCurrentTrial << " trials done and still above" << mMinCostRetry << "Randomizing and restarting"
                   << std::endl;
       // The new attempt starts afresh, but the best of the earlier ones is kept.
       KeepBestOfAttempt();
@@ -69,7 +69,7 @@ void MonteCarloObj::RunSimulatedAnnealing(long& nbSteps, long nbTrial, bool sile
   mCurrentCost = GetOverallCost();
   if (!silent) {
     DisplayReport();
-    run.chronometer.Print();
+    run.chronometer.Print(mConsole);
   }
 }
 
@@ -117,7 +117,7 @@ int MonteCarloObj::AnnealingTrial(AnnealingRun& run, bool silent) {
       StoreRestrainedValues();
       mRefParList.SaveRefParSet(mBestParSetIndex);
       if (!silent)
-        std::cout << "Trial :" << mCurrentTrial << " Temp=" << mTemperature << " Mutation Ampl.: " << mMutationAmplitude
+        mConsole << "Trial :" << mCurrentTrial << " Temp=" << mTemperature << " Mutation Ampl.: " << mMutationAmplitude
                   << " NEW Best Cost=" << mBestCost << std::endl;
       run.nbTrialSinceBest = 0;
       UpdateDisplay();
@@ -138,7 +138,7 @@ int MonteCarloObj::AnnealingTrial(AnnealingRun& run, bool silent) {
 
 void MonteCarloObj::ReportAnnealingProgress(AnnealingRun& run, bool silent) {
   if (!silent)
-    std::cout << "Trial :" << mCurrentTrial << " Temp=" << mTemperature << " Mutation Ampl.: " << mMutationAmplitude
+    mConsole << "Trial :" << mCurrentTrial << " Temp=" << mTemperature << " Mutation Ampl.: " << mMutationAmplitude
               << " Best Cost=" << mBestCost << " Current Cost=" << mCurrentCost << " Accepting "
               << run.nbAcceptedSinceReport * 100 / kTrialsPerProgressReport << "% moves" << std::endl;
   run.nbAcceptedSinceReport = 0;
@@ -147,7 +147,7 @@ void MonteCarloObj::ReportAnnealingProgress(AnnealingRun& run, bool silent) {
 
 void MonteCarloObj::GoBackToBestConfig(AnnealingRun& run, bool silent) {
   if (!silent)
-    std::cout << run.nbTrialSinceBest << " trials since best configuration. Going back to Best config." << std::endl;
+    mConsole << run.nbTrialSinceBest << " trials since best configuration. Going back to Best config." << std::endl;
   mRefParList.RestoreRefParSet(mBestParSetIndex);
   mCurrentCost = mBestCost;
   mRefParList.SaveRefParSet(mLastParSetIndex);

@@ -1,6 +1,7 @@
 #include "refinable/RefinableObj.h"
 
 #include <iostream>
+#include <sstream>
 
 #include "numeric/FormatFloat.h"
 #include "refinable/QuillmarException.h"
@@ -66,18 +67,26 @@ void RefinableObj::SetName(const std::string& name) {
 }
 
 void RefinableObj::Print() const {
-  std::cout << "Refinable Object:" << mName << ", with " << GetNbPar() << " parameters" << std::endl;
+  // Written whole from a stream of its own: the number formats the listing sets
+  // stay in it, and never reach the console of another run printing meanwhile.
+  std::ostringstream text;
+  PrintTo(text);
+  std::cout << text.str() << std::flush;
+}
+
+void RefinableObj::PrintTo(std::ostream& text) const {
+  text << "Refinable Object:" << mName << ", with " << GetNbPar() << " parameters" << std::endl;
   for (long i = 0; i < GetNbPar(); ++i) {
     const RefinablePar& par = GetPar(i);
     if (!par.IsUsed()) continue;
-    std::cout << "#" << i << "#" << par.GetName() << ": " << FormatFloat(par.GetDisplayValue(), 18, 12) << " ";
+    text << "#" << i << "#" << par.GetName() << ": " << FormatFloat(par.GetDisplayValue(), 18, 12) << " ";
     if (par.IsFixed()) {
-      std::cout << "Fixed";
+      text << "Fixed";
     } else if (par.IsLimited()) {
-      std::cout << "Limited (" << par.GetDisplayMin() << "," << par.GetDisplayMax() << ")";
-      if (par.IsPeriodic()) std::cout << ",Periodic";
+      text << "Limited (" << par.GetDisplayMin() << "," << par.GetDisplayMax() << ")";
+      if (par.IsPeriodic()) text << ",Periodic";
     }
-    if (par.HasAssignedClock()) std::cout << std::endl;
+    if (par.HasAssignedClock()) text << std::endl;
   }
 }
 

@@ -38,6 +38,7 @@ class RefinableObj {
   virtual const std::string& GetClassName() const;
   virtual const std::string& GetName() const;
   virtual void SetName(const std::string& name);
+  // The listing of the used parameters, on the standard output.
   virtual void Print() const;
   virtual void RegisterClient(RefinableObj& client) const;
   virtual void DeRegisterClient(RefinableObj& client) const;
@@ -76,6 +77,8 @@ class RefinableObj {
   RefinablePar* GetPar(const float* value);
   const RefinablePar* GetPar(const float* value) const;
   long FindPar(const float* value) const;
+  // Print()'s listing, on `os`: the number format it sets stays on `os`.
+  void PrintTo(std::ostream& os) const;
   void AddPar(const RefinablePar& par);
   void AddPar(RefinablePar* par);
   void AddPar(RefinableObj& other);

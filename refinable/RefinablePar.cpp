@@ -208,10 +208,12 @@ void RefinablePar::Click() {
   if (mHasAssignedClock) mClock->Click();
 }
 
-void RefinablePar::Print() const {
-  std::cout << mName << " : " << GetDisplayValue() << " Fixed:" << mIsFixed << " Periodic:" << mIsPeriodic
-            << " Limited:" << mHasLimits << " Min:" << GetDisplayMin() << " Max:" << GetDisplayMax()
-            << " Step:" << mGlobalOptimStep << std::endl;
+void RefinablePar::Print() const { Print(std::cout); }
+
+void RefinablePar::Print(std::ostream& os) const {
+  os << mName << " : " << GetDisplayValue() << " Fixed:" << mIsFixed << " Periodic:" << mIsPeriodic
+     << " Limited:" << mHasLimits << " Min:" << GetDisplayMin() << " Max:" << GetDisplayMax()
+     << " Step:" << mGlobalOptimStep << std::endl;
 }
 
 ModelWindow* RefinablePar::WXCreate(ModelWindow* parent) {

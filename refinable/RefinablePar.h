@@ -98,6 +98,7 @@ class RefinablePar : public Restraint {
   bool HasAssignedClock() const { return mHasAssignedClock; }
   void Click();
   void Print() const;
+  void Print(std::ostream& os) const;
 
   ModelWindow* WXCreate(ModelWindow* parent);
   ModelWindow* WXGet() const { return mWXField; }

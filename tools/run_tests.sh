@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build dependencies, builds Sarvel and runs the whole test suite,
-# then does the same again in a separate build under AddressSanitizer and UBSan.
-# Any failing test or sanitizer report fails the run. The window tests start
+# then does the same again in separate builds under AddressSanitizer and UBSan,
+# and under ThreadSanitizer (tools/run_tsan_tests.sh). Any failing test or
+# sanitizer report fails the run. The window tests start
 # their own virtual X server (xvfb-run), so no display is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,3 +18,6 @@ cmake --build build-sanitize -j "$jobs"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+
+unset ASAN_OPTIONS UBSAN_OPTIONS
+JOBS="$jobs" bash tools/run_tsan_tests.sh

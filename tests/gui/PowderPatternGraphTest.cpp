@@ -8,6 +8,8 @@
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -411,6 +413,37 @@ TEST_F(PowderPatternGraphTest, ClosingThePlotClearsTheWindowsPointerAndShowGraph
   SendMenu(*window, Quillmar::ID_POWDER_MENU_GRAPH);
   ASSERT_NE(window->GetGraph(), nullptr);
   EXPECT_NE(window->GetGraph()->GetFrame(), nullptr);
+}
+
+TEST_F(PowderPatternGraphTest, PullsOfARunWhileThePlotClosesAndOpensAgainReachOnlyAnOpenPlot) {
+  // The run's thread pulls the pattern while the user closes the plot and
+  // opens another: each pull finds the plot open or gone, never one going.
+  pattern->BeginOptimization();
+  CrystVector<float> obs(1000);
+  obs = 5.0f;
+  pattern->SetPowderPatternObs(obs);
+  std::atomic<bool> userDone{false};
+  std::thread run([&] {
+    // Paced as a run's refreshes are, so that the GUI thread keeps up with them.
+    while (!userDone) {
+      window->PullFromModel();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (int i = 0; i < 5; ++i) {
+    window->GetGraph()->GetFrame()->Close(true);
+    ProcessEvents();
+    EXPECT_EQ(window->GetGraph(), nullptr);
+    SendMenu(*window, Quillmar::ID_POWDER_MENU_GRAPH);
+    ASSERT_NE(window->GetGraph(), nullptr);
+    ProcessEvents();
+  }
+  userDone = true;
+  run.join();
+  window->PullFromModel();
+  ProcessEvents();
+  EXPECT_FLOAT_EQ(window->GetGraph()->GetIntensityMax(), 5);
+  pattern->EndOptimization();
 }
 
 TEST_F(PowderPatternGraphTest, DestroyingThePatternWithItsPlotOpenClosesBoth) {
