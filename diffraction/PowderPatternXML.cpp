@@ -141,6 +141,11 @@ void PowderPattern::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
     } else if (tagName == "Exclude2Theta" && !tag.IsEmptyTag()) {
       float bounds[2];
       reader.ReadNumbers(tag, bounds, 2);
+      // A region ending before it begins would count the points between its
+      // bounds twice in every R factor.
+      if (bounds[1] < bounds[0])
+        reader.Fail("<Exclude2Theta> ends at " + XMLFloatText(bounds[1]) + " before it begins at " +
+                    XMLFloatText(bounds[0]));
       excludedRegions.emplace_back(bounds[0] * kDegToRad, bounds[1] * kDegToRad);
     } else if (tagName == "IobsSigmaWeightList") {
       observed.twoThetaMin = reader.AttributeNumber(tag, "TThetaMin", 0);

@@ -236,6 +236,14 @@ bool XMLParReadings::Read(XMLElementReader& reader, const XMLCrystTag& tag) {
     }
     reading->copy.XMLInput(reader.Stream(), tag);
     if (!reader.Stream()) reader.Fail("the input ended inside <Par Name=\"" + name + "\">");
+    // Limits the wrong way round hold no value: every value would be moved onto
+    // one of them. (An element giving one limit only keeps the other of the
+    // owner, which a reader may still adjust, so only a written pair is judged.)
+    const RefinablePar& read = reading->copy;
+    if (read.IsLimited() && FindXMLAttribute(tag, "Min") != nullptr && FindXMLAttribute(tag, "Max") != nullptr &&
+        read.GetDisplayMin() > read.GetDisplayMax())
+      reader.Fail("the Min of <Par Name=\"" + name + "\"> (" + XMLFloatText(read.GetDisplayMin()) +
+                  ") is above its Max (" + XMLFloatText(read.GetDisplayMax()) + ")");
     reading->tag = tag;
     reading->displayValue = probe;
     reading->wasRead = true;

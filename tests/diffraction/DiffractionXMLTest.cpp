@@ -419,6 +419,10 @@ TEST_F(DiffractionXMLTest, FaultyPatternElementsAreRefusedAndLeaveNoComponentBeh
        "no orientation", "<TexturePhaseMarchDollase>", "</TexturePhaseMarchDollase>"},
       {"bad excluded region", Replaced(good, "<Exclude2Theta>20", "<Exclude2Theta>twenty"), "<Exclude2Theta>",
        "<PowderPattern Name=\"pattern <A>\">", "<Exclude2Theta>"},
+      // Its points would count twice in every R factor.
+      {"excluded region ending before it begins", Replaced(good, "<Exclude2Theta>20", "<Exclude2Theta>23"),
+       "<Exclude2Theta> ends at 22 before it begins at 23", "<PowderPattern Name=\"pattern <A>\">",
+       "<Exclude2Theta>"},
       {"dangling component", Replaced(good, "Name=\"phase\"/>", "Name=\"phase 2\"/>"), "\"phase 2\"",
        "<PowderPattern Name=\"pattern <A>\">", "Name=\"phase 2\"/>"},
       {"profile out of range", Replaced(good, "Name=\"Profile Type\" Choice=\"", "Name=\"Profile Type\" Choice=\"9"),

@@ -25,9 +25,12 @@
 #include "diffraction/PowderPattern.h"
 #include "diffraction/PowderPatternBackground.h"
 #include "diffraction/PowderPatternDiffraction.h"
+#include "examples/PbSO4.h"
+#include "examples/PowderExample.h"
 #include "optim/MonteCarloObj.h"
 #include "persistence/EnvironmentXML.h"
 #include "refinable/QuillmarException.h"
+#include "refinable/RandomGenerator.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestFiles.h"
 
@@ -405,4 +408,45 @@ TEST(DocumentRoundTrip, EveryWriterLeavesOutTheParametersItsObjectLacks) {
   EXPECT_EQ(nbPar, nbMadeParameter);
   EXPECT_NE(text.find("Name=\"Phi\">"), std::string::npos);
   EXPECT_EQ(text.find("Name=\"Wavelength\">"), std::string::npos);
+}
+
+// A worked example's solution as a user keeps it: saved after a run of the
+// optimiser, it loads into an empty process with the agreement the run ended
+// with, and from then on saves word for word.
+TEST(DocumentRoundTrip, ASolutionSavedAfterARunReloadsWithTheRunsAgreement) {
+  float runRwp = 0;
+  {
+    std::unique_ptr<Crystal> crystal = pbso4::MakeCrystal();
+    powder_example::PowderModel model(*crystal, "PbSO4 pattern");
+    MonteCarloObj optimizer("PbSO4 powder solution");
+    Quietly([&] {
+      model.pattern->SetWavelength("Cu", 0.5f);
+      model.pattern->SetPowderPatternPar(10 * kDegree, 0.05f * kDegree, 1200);
+      model.SetBackground({{10, 300}, {40, 200}, {70, 150}});
+      powder_example::SetProfile(*model.phase, {2e-6f, -1e-6f, 3e-6f, 0.5f, 0});
+      model.pattern->Prepare();
+      CrystVector<float> observed(model.pattern->GetPowderPatternCalc());
+      model.pattern->SetPowderPatternObs(observed);
+      optimizer.AddRefinableObj(*crystal);
+      optimizer.AddCostFunction(*model.pattern, 1, 1.0f);
+      QuillmarSeedRandomForRepeatableRun(5);
+      crystal->RandomizeConfiguration();
+      long nbTrial = 3000;
+      optimizer.Optimize(nbTrial, false, 0);
+      runRwp = model.Rwp();
+      SaveEnvironmentXML("solution.xml");
+    });
+    ASSERT_GT(runRwp, 0);
+  }
+  const LoadedObjects none;
+  ASSERT_EQ(none.patterns, 0);
+  Quietly([] { LoadEnvironmentXML("solution.xml"); });
+  ASSERT_EQ(gPowderPatternRegistry->GetNb(), 1);
+  EXPECT_NEAR(Cost(gPowderPatternRegistry->GetObj(0), 1), runRwp, 1e-6 * runRwp);
+  Quietly([] { SaveEnvironmentXML("reloaded.xml"); });
+  none.DeleteAll();
+  Quietly([] { LoadEnvironmentXML("reloaded.xml"); });
+  Quietly([] { SaveEnvironmentXML("again.xml"); });
+  EXPECT_EQ(FirstDifference(WithoutDate(ReadFileText("again.xml")), WithoutDate(ReadFileText("reloaded.xml"))), "");
+  none.DeleteAll();
 }
