@@ -66,12 +66,14 @@ WXGlobalOptimRunThread::WXGlobalOptimRunThread(std::shared_ptr<OptimizationRun> 
 wxThread::ExitCode WXGlobalOptimRunThread::Entry() {
   std::cout << std::endl << "Entering refinement thread " << std::endl << std::endl;
   try {
+    // A stop asked for from now on reaches the run through the announcement.
     if (!mRun->stopAsked) mRun->optimizer->Optimize(*mRun->nbTrial, false, mRun->goalCost);
   } catch (...) {
     // The optimiser has already put its best configuration back and ended the
     // optimisation of its objects; what remains is to tell the user.
     mRun->error = DescribeCurrentException();
   }
+  mRun->optimizer->WithdrawRunAnnouncement();
   return nullptr;
 }
 
@@ -112,10 +114,13 @@ std::shared_ptr<OptimizationRun> FindRunRefining(const RefinableObj& object, con
 
 bool StartOptimizationRun(const std::shared_ptr<OptimizationRun>& run) {
   ActiveRuns().push_back(run);
+  // Before the thread exists: a Stop pressed at any time from now ends the run.
+  run->optimizer->AnnounceRun();
   auto* thread = new WXGlobalOptimRunThread(run);
   if (thread->Create() != wxTHREAD_NO_ERROR || thread->Run() != wxTHREAD_NO_ERROR) {
     // A detached thread that never ran is not deleted by the toolkit.
     delete thread;
+    run->optimizer->WithdrawRunAnnouncement();
     ForgetRun(run);
     wxLogError("Can't create optimization thread");
     return false;
@@ -132,8 +137,8 @@ void StopRunAndWait(const std::shared_ptr<OptimizationRun>& run) {
   run->waitedFor = true;
   if (!run->threadFinished) std::cout << "Waiting for the optimization to stop..." << std::endl;
   while (!run->threadFinished) {
-    // Asked again and again: the optimiser ignores a stop until its run has
-    // begun, and clears it when it begins.
+    // Asked again and again, though once is enough for a run started here: an
+    // optimiser may also have been run without announcing it.
     RequestRunStop(*run);
     if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
     wxMilliSleep(5);
