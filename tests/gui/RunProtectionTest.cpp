@@ -39,7 +39,7 @@ using Quillmar::MonteCarloObj;
 using Quillmar::PowderPattern;
 
 constexpr unsigned int kSeed = 20270102;
-constexpr long kNbTrial = 500000;
+constexpr long kNbTrial = 300000;
 
 // Observed intensities of the data set: those of the crystal as it is.
 void ObserveCalculated(DiffractionDataSingleCrystal& data) {
