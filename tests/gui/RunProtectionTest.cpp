@@ -209,7 +209,8 @@ class RunProtectionTest : public ::testing::Test {
   // Runs A with the seed, making the attempt once the run goes on (or at once,
   // while the run is still pending), and answers what the run left.
   std::vector<float> RunWith(RunModel& model, const std::function<void()>& attempt, bool whilePending = false) {
-    testing::internal::CaptureStdout();
+    // The run's console output is left in the log: a failure of the attempt,
+    // reported while the run goes on, must not be captured with it.
     Quillmar::QuillmarSeedRandomForRepeatableRun(kSeed);
     SendMenu(*model.window, Quillmar::ID_GLOBOPT_MENU_OPT_RUN);
     // Waited for without handling events: the run's refreshes would keep the
@@ -225,7 +226,6 @@ class RunProtectionTest : public ::testing::Test {
       for (wxWindow* untouched : model.WindowsOfOtherObjects()) EXPECT_TRUE(untouched->IsEnabled());
     }
     const bool ended = PumpUntil([&] { return !model.Running(); }, 120);
-    const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(going) << "the run ended before the attempt was over: make it longer";
     EXPECT_TRUE(ended);
     ProcessEvents();
