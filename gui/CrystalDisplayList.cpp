@@ -5,6 +5,7 @@
 #include "crystal/Crystal.h"
 #include "gui/WXCrystObjBasic.h"
 #include "gui/WXGLCrystalCanvas.h"
+#include "gui/WXGlobalOptimRunThread.h"
 
 namespace Quillmar {
 
@@ -71,7 +72,9 @@ void CrystalDisplayList::SetViewTitle(const std::string& title) {
   if (WXGLCrystalCanvas* view = GetView()) view->GetParent()->SetLabel(wxString::FromUTF8(title));
 }
 
-bool CrystalDisplayList::IsCrystalBeingRefined() const { return mCrystal.IsBeingRefined(); }
+bool CrystalDisplayList::IsCrystalBeingRefined() const {
+  return mCrystal.IsBeingRefined() || (IsGuiThread() && OptimizationUsing(mCrystal) != nullptr);
+}
 
 void CrystalDisplayList::Rebuild(bool onlyIndependentAtoms, const DisplayLimits& limits) {
   if (!IsGuiThread()) {

@@ -83,6 +83,8 @@ class CrystalDisplayList {
   // From the view's destructor.
   void NotifyViewClosed(WXGLCrystalCanvas* view);
 
+  // Whether a run moves the crystal; on the GUI thread also whether a run is
+  // about to, or computes with it (it is then read by that run's thread).
   bool IsCrystalBeingRefined() const;
 
   // How long a worker waits for the GUI thread to start a rebuild.

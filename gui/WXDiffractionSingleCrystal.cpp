@@ -10,6 +10,7 @@
 #include "gui/HandlerGuard.h"
 #include "gui/WXDataDialogs.h"
 #include "gui/WXFieldParAccess.h"
+#include "gui/WXGlobalOptimRunThread.h"
 #include "gui/WXRadiationMenu.h"
 
 namespace Quillmar {
@@ -154,6 +155,8 @@ void WXDiffractionSingleCrystal::OnChooseCrystal(wxCommandEvent&) {
     int choice = 0;
     Crystal* crystal = ChooseFromRegistry(*gCrystalRegistry, this, "Choose a Crystal Structure:", choice);
     if (crystal == nullptr || mpData == nullptr) return;
+    // These data would then read a crystal that a run is moving.
+    if (RefuseWhileARunUses(this, *crystal)) return;
     mpData->SetCrystal(*crystal);
     WXRefinableObj::PullFromModel();
   });

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -23,11 +24,46 @@ std::vector<std::shared_ptr<OptimizationRun>>& ActiveRuns() {
 
 void ForgetRun(const std::shared_ptr<OptimizationRun>& run) { std::erase(ActiveRuns(), run); }
 
+bool Contains(const std::vector<const RefinableObj*>& objects, const RefinableObj* object) {
+  return std::find(objects.begin(), objects.end(), object) != objects.end();
+}
+
 void AddWithSubObjects(const RefinableObj& object, std::vector<const RefinableObj*>& objects) {
-  if (std::find(objects.begin(), objects.end(), &object) != objects.end()) return;
+  if (Contains(objects, &object)) return;
   objects.push_back(&object);
   const ObjRegistry<RefinableObj>& subObjects = object.GetSubObjRegistry();
   for (long i = 0; i < subObjects.GetNb(); ++i) AddWithSubObjects(subObjects.GetObj(i), objects);
+}
+
+// Whether the object, or any object it reads (its sub-objects, recursively), is
+// one of `objects`. Only the object's own tree is followed: the pointers of
+// `objects` are compared, never followed, so objects gone since do no harm.
+bool ReadsAnyOf(const RefinableObj& object, const std::vector<const RefinableObj*>& objects) {
+  std::vector<const RefinableObj*> read;
+  AddWithSubObjects(object, read);
+  return std::any_of(read.begin(), read.end(), [&](const RefinableObj* one) { return Contains(objects, one); });
+}
+
+// Every object of the process that reads one of `objects`, those among them
+// included.
+std::vector<const RefinableObj*> RegisteredObjectsReading(const std::vector<const RefinableObj*>& objects) {
+  std::vector<const RefinableObj*> reading;
+  const ObjRegistry<RefinableObj>& all = *gRefinableObjRegistry;
+  for (long i = 0; i < all.GetNb(); ++i)
+    if (ReadsAnyOf(all.GetObj(i), objects)) reading.push_back(&all.GetObj(i));
+  return reading;
+}
+
+// The windows of what a run touches are disabled from the moment the run is
+// decided until the GUI thread has seen it end, as the run itself disables the
+// windows of the objects it refines while it moves them. An object another
+// run still uses stays disabled.
+void EnableWindowsOfRun(const OptimizationRun& run, bool enable) {
+  for (const RefinableObj* object : RegisteredObjectsReading(run.refinedObjects)) {
+    if (object->WXGet() == nullptr) continue;
+    if (enable && OptimizationUsing(*object) != nullptr) continue;
+    object->WXGet()->EnableFromModel(enable);
+  }
 }
 
 // GUI thread, once per run: the run leaves the active list, the optimiser's
@@ -38,6 +74,7 @@ void HandleRunEnd(const std::shared_ptr<OptimizationRun>& run) {
   if (run->endHandled) return;
   run->endHandled = true;
   ForgetRun(run);
+  EnableWindowsOfRun(*run, true);
   if (*run->nbTrial < 0) *run->nbTrial = 0;
   WXOptimizationObj* window = nullptr;
   if (!run->optimizerGone) window = dynamic_cast<WXOptimizationObj*>(AsWXWindow(run->optimizer->WXGet()));
@@ -66,12 +103,14 @@ WXGlobalOptimRunThread::WXGlobalOptimRunThread(std::shared_ptr<OptimizationRun> 
 wxThread::ExitCode WXGlobalOptimRunThread::Entry() {
   std::cout << std::endl << "Entering refinement thread " << std::endl << std::endl;
   try {
+    // A stop asked for from now on reaches the run through the announcement.
     if (!mRun->stopAsked) mRun->optimizer->Optimize(*mRun->nbTrial, false, mRun->goalCost);
   } catch (...) {
     // The optimiser has already put its best configuration back and ended the
     // optimisation of its objects; what remains is to tell the user.
     mRun->error = DescribeCurrentException();
   }
+  mRun->optimizer->WithdrawRunAnnouncement();
   return nullptr;
 }
 
@@ -90,13 +129,42 @@ std::shared_ptr<OptimizationRun> FindOptimizationRun(const OptimizationObj& opti
   return nullptr;
 }
 
-std::vector<const RefinableObj*> ObjectsARunWouldTouch(const OptimizationObj& optimizer) {
+std::vector<const RefinableObj*> ObjectsARunMovesOrComputes(const OptimizationObj& optimizer) {
   std::vector<const RefinableObj*> objects;
   const ObjRegistry<RefinableObj>& refined = optimizer.GetRefinedObjRegistry();
   for (long i = 0; i < refined.GetNb(); ++i) AddWithSubObjects(refined.GetObj(i), objects);
   for (unsigned long i = 0; i < optimizer.GetNbCostFunction(); ++i)
     AddWithSubObjects(optimizer.GetCostFunctionObj(i), objects);
   return objects;
+}
+
+std::vector<const RefinableObj*> ObjectsARunWouldTouch(const OptimizationObj& optimizer) {
+  std::vector<const RefinableObj*> objects = ObjectsARunMovesOrComputes(optimizer);
+  for (const RefinableObj* reading : RegisteredObjectsReading(objects))
+    if (!Contains(objects, reading)) objects.push_back(reading);
+  return objects;
+}
+
+const OptimizationObj* OptimizationUsing(const RefinableObj& object) {
+  for (const auto& run : ActiveRuns())
+    if (ReadsAnyOf(object, run->refinedObjects)) return run->optimizer;
+  // An optimiser may also run without its window having started it.
+  const ObjRegistry<OptimizationObj>& optimizers = *gOptimizationObjRegistry;
+  for (long i = 0; i < optimizers.GetNb(); ++i) {
+    const OptimizationObj& optimizer = optimizers.GetObj(i);
+    if (optimizer.IsOptimizing() && ReadsAnyOf(object, ObjectsARunMovesOrComputes(optimizer))) return &optimizer;
+  }
+  return nullptr;
+}
+
+bool RefuseWhileARunUses(wxWindow* parent, const RefinableObj& object) {
+  const OptimizationObj* optimizer = OptimizationUsing(object);
+  if (optimizer == nullptr) return false;
+  const std::string message = object.GetClassName() + ":" + object.GetName() + " is used by the optimization \"" +
+                              optimizer->GetName() + "\", which is running: stop that optimization first.";
+  wxMessageDialog box(parent, wxString::FromUTF8(message), "Optimization running", wxOK | wxICON_EXCLAMATION);
+  box.ShowModal();
+  return true;
 }
 
 bool IsAnyOptimizationRunActive() { return !ActiveRuns().empty(); }
@@ -122,11 +190,16 @@ std::shared_ptr<OptimizationRun> FindRunRefining(const RefinableObj& object, con
 
 bool StartOptimizationRun(const std::shared_ptr<OptimizationRun>& run) {
   ActiveRuns().push_back(run);
+  EnableWindowsOfRun(*run, false);
+  // Before the thread exists: a Stop pressed at any time from now ends the run.
+  run->optimizer->AnnounceRun();
   auto* thread = new WXGlobalOptimRunThread(run);
   if (thread->Create() != wxTHREAD_NO_ERROR || thread->Run() != wxTHREAD_NO_ERROR) {
     // A detached thread that never ran is not deleted by the toolkit.
     delete thread;
+    run->optimizer->WithdrawRunAnnouncement();
     ForgetRun(run);
+    EnableWindowsOfRun(*run, true);
     wxLogError("Can't create optimization thread");
     return false;
   }
@@ -142,8 +215,8 @@ void StopRunAndWait(const std::shared_ptr<OptimizationRun>& run) {
   run->waitedFor = true;
   if (!run->threadFinished) std::cout << "Waiting for the optimization to stop..." << std::endl;
   while (!run->threadFinished) {
-    // Asked again and again: the optimiser ignores a stop until its run has
-    // begun, and clears it when it begins.
+    // Asked again and again, though once is enough for a run started here: an
+    // optimiser may also have been run without announcing it.
     RequestRunStop(*run);
     if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
     wxMilliSleep(5);

@@ -2,6 +2,7 @@
 #define QUILLMAR_GUI_WXGLOBALOPTIMRUNTHREAD_H
 
 #include <wx/thread.h>
+#include <wx/window.h>
 
 #include <atomic>
 #include <memory>
@@ -61,7 +62,18 @@ class WXGlobalOptimRunThread : public wxThread {
 std::shared_ptr<OptimizationRun> FindOptimizationRun(const OptimizationObj& optimizer);
 // What a run of the optimiser moves or computes: its refined objects and the
 // objects of its cost functions, each with all its sub-objects, each once.
+std::vector<const RefinableObj*> ObjectsARunMovesOrComputes(const OptimizationObj& optimizer);
+// What a run of the optimiser would touch: what it moves or computes, and every
+// object whose computation reads one of those (a second data set or a powder
+// phase of a crystal being refined, the pattern holding that phase).
 std::vector<const RefinableObj*> ObjectsARunWouldTouch(const OptimizationObj& optimizer);
+// The optimiser whose run, pending or going on, moves or computes the object
+// or anything the object reads (GUI thread only); null when none does. Such an
+// object may be neither changed nor computed until that run ends.
+const OptimizationObj* OptimizationUsing(const RefinableObj& object);
+// Tells the user, over `parent`, that the object cannot be changed or computed
+// while the run using it lasts, and answers true; false when no run uses it.
+bool RefuseWhileARunUses(wxWindow* parent, const RefinableObj& object);
 // True while any run is pending or going on, its thread started or about to be.
 bool IsAnyOptimizationRunActive();
 // True while any optimiser runs or a run from a window is about to start:

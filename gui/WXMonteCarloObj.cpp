@@ -86,7 +86,7 @@ bool WXMonteCarloObj::RefuseRun() {
     return true;
   }
   // Two runs moving or computing the same object at once would corrupt it.
-  for (const RefinableObj* object : ObjectsARunWouldTouch(*mpMonteCarloObj)) {
+  for (const RefinableObj* object : ObjectsARunMovesOrComputes(*mpMonteCarloObj)) {
     if (const auto other = FindRunRefining(*object, *mpMonteCarloObj)) {
       TellUser("Run Optimization", object->GetClassName() + ":" + object->GetName() + " is being optimized by \"" +
                                        other->optimizer->GetName() + "\": stop that optimization first.");
@@ -130,7 +130,7 @@ void WXMonteCarloObj::OnMenuRun(wxCommandEvent&) {
       mpWXFieldNbTrial->PullFromModel();
       run->goalCost = AskGoalCost();
     }
-    run->refinedObjects = ObjectsARunWouldTouch(*mpMonteCarloObj);
+    run->refinedObjects = ObjectsARunMovesOrComputes(*mpMonteCarloObj);
     // The run writes the count from its thread: no edit may race with it.
     mpWXFieldNbTrial->Enable(false);
     if (!StartOptimizationRun(run)) mpWXFieldNbTrial->Enable(true);

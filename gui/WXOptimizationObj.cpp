@@ -88,11 +88,18 @@ void WXOptimizationObj::AddRow(WXCrystObjBasic* row) {
 void WXOptimizationObj::PullFromModel() {
   // During a run the cost rows would compute the cost functions on the GUI
   // thread while the run computes them on its own: only the run's thread pulls.
+  // Nor are they computed while another run uses one of their objects.
   // (The list of runs is the GUI thread's: it is looked at only there.)
-  const bool runOwnsModel =
-      IsGuiThread() && mpOptimizer != nullptr && FindOptimizationRun(*mpOptimizer) != nullptr;
+  const bool runOwnsModel = IsGuiThread() && mpOptimizer != nullptr &&
+                            (FindOptimizationRun(*mpOptimizer) != nullptr || CostFunctionObjectInUse());
   if (!runOwnsModel) WXCrystObj::PullFromModel();
   PushNowOrPost();
+}
+
+bool WXOptimizationObj::CostFunctionObjectInUse() const {
+  for (unsigned long i = 0; i < mpOptimizer->GetNbCostFunction(); ++i)
+    if (OptimizationUsing(mpOptimizer->GetCostFunctionObj(i)) != nullptr) return true;
+  return false;
 }
 
 void WXOptimizationObj::PushToControls() {
@@ -136,7 +143,8 @@ void WXOptimizationObj::OnMenuAddObject(wxCommandEvent&) {
     if (mpOptimizer == nullptr || RefuseDuringRun("the objects it optimizes")) return;
     int choice = -1;
     RefinableObj* object = ChooseFromRegistry(*gTopRefinableObjRegistry, this, "Choose object to optimize:", choice);
-    if (object != nullptr) mpOptimizer->AddRefinableObj(*object);
+    // An object another run uses could not run here before that run ends.
+    if (object != nullptr && !RefuseWhileARunUses(this, *object)) mpOptimizer->AddRefinableObj(*object);
   });
 }
 
@@ -190,6 +198,9 @@ void WXOptimizationObj::OnMenuAddCostFunction(wxCommandEvent&) {
     const int selected = dialog.GetSelection();
     if (selected < 0 || selected >= static_cast<int>(offered.size())) return;
     const CostFunctionEntry& entry = offered[static_cast<std::size_t>(selected)];
+    // Adding a cost function prepares its object for an optimisation and ends
+    // that again, which would take the object out of the run using it.
+    if (RefuseWhileARunUses(this, *entry.object)) return;
     mpOptimizer->AddCostFunction(*entry.object, entry.functionId, 1.0f);
   });
 }

@@ -78,6 +78,8 @@ class WXOptimizationObj : public WXCrystObj, public OptimizationWindow {
   void AddRow(WXCrystObjBasic* row);
   void AddObjectRowFor(const RefinableObj& object);
   void OnTopLevelClose(wxCloseEvent& event);
+  // Whether a run uses the object of one of the cost functions (GUI thread).
+  bool CostFunctionObjectInUse() const;
 };
 
 }  // namespace Quillmar

@@ -246,7 +246,7 @@ void WXPowderPattern::OnMenuAddCrystPhase(wxCommandEvent&) {
     if (!HasRoomForComponent()) return;
     int choice = 0;
     Crystal* crystal = ChooseFromRegistry(*gCrystalRegistry, this, "Choose a Crystal Structure:", choice);
-    if (crystal == nullptr) return;
+    if (crystal == nullptr || RefuseWhileARunUses(this, *crystal)) return;
     auto phase = std::make_unique<PowderPatternDiffraction>();
     phase->SetCrystal(*crystal);
     AddComponent(phase.release());

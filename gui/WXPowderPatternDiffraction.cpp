@@ -7,6 +7,7 @@
 #include "gui/ChooseFromRegistry.h"
 #include "gui/HandlerGuard.h"
 #include "gui/WXDataDialogs.h"
+#include "gui/WXGlobalOptimRunThread.h"
 #include "gui/WXParFieldLabel.h"
 #include "gui/WXTextureMarchDollase.h"
 
@@ -52,6 +53,8 @@ void WXPowderPatternDiffraction::OnChangeCrystal(wxCommandEvent&) {
     int choice = 0;
     Crystal* crystal = ChooseFromRegistry(*gCrystalRegistry, this, "Choose a Crystal Structure:", choice);
     if (crystal == nullptr || mpPowderPatternDiffraction == nullptr) return;
+    // The phase would then read a crystal that a run is moving.
+    if (RefuseWhileARunUses(this, *crystal)) return;
     mpPowderPatternDiffraction->SetCrystal(*crystal);
     PullFromModel();
   });

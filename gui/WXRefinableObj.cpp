@@ -2,6 +2,7 @@
 
 #include "gui/HandlerGuard.h"
 #include "gui/WXFieldOption.h"
+#include "gui/WXGlobalOptimRunThread.h"
 
 namespace Quillmar {
 
@@ -68,6 +69,17 @@ bool WXRefinableObj::Layout() {
     mpSizer->SetItemMinSize(mpMenuBar, mpMenuBar->GetSize());
   }
   return WXCrystObj::Layout();
+}
+
+bool WXRefinableObj::TryBefore(wxEvent& event) {
+  const wxEventType type = event.GetEventType();
+  const bool command = type == wxEVT_MENU || (type == wxEVT_BUTTON && event.GetId() != ID_WXOBJ_COLLAPSE);
+  if (command && mpRefinableObj != nullptr && IsGuiThread()) {
+    bool refused = false;
+    RunGuarded(this, [&] { refused = RefuseWhileARunUses(this, *mpRefinableObj); });
+    if (refused) return true;
+  }
+  return WXCrystObj::TryBefore(event);
 }
 
 void WXRefinableObj::OnMenuFixAll(wxCommandEvent&) {

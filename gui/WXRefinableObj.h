@@ -38,6 +38,11 @@ class WXRefinableObj : public WXCrystObj {
   // knows its field) and appends it to the column.
   void AddParField(RefinablePar& par);
 
+  // Every menu command and button of the window, before its handler: refused
+  // while a run uses the object (the window is disabled then, but a window
+  // made during the run, or a command sent to it, would still arrive here).
+  bool TryBefore(wxEvent& event) override;
+
   void OnMenuFixAll(wxCommandEvent& event);
   void OnMenuUnFixAll(wxCommandEvent& event);
   void OnMenuRandomize(wxCommandEvent& event);

@@ -322,9 +322,11 @@ void MonteCarloObj::BeginRun(bool silent) {
   if (!silent) mRefParList.PrintTo(mConsole);
   mCurrentTrial = 0;
   mRefParList.EraseAllRefParSet();
-  // A stop asked for as the previous run ended must not end this one.
-  mStopRequested = false;
+  // A stop asked for as the previous run ended must not end this one; one asked
+  // for since this run was announced must.
+  if (!mRunAnnounced) mStopRequested = false;
   mIsOptimizing = true;
+  mRunAnnounced = false;
   if (mSaveParameterEvolutionOption.GetChoice() != 0) OpenHistory();
   mPreviousBestConfigSaveSeconds = 0;
   mBestConfigSaveFailureReported = false;

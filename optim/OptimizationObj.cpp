@@ -57,7 +57,15 @@ void OptimizationObj::SetParIsFixed(const RefParType* type, bool fixed) {
 }
 
 void OptimizationObj::RequestStop() {
-  if (mIsOptimizing.load()) mStopRequested.store(true);
+  // The announcement is read first: a run clears it only after it has set its
+  // running mark, so one of the two is seen while the run is on its way.
+  if (mRunAnnounced.load() || mIsOptimizing.load()) mStopRequested.store(true);
+}
+
+void OptimizationObj::AnnounceRun() {
+  // A stop left from an earlier run is not one for the run announced.
+  mStopRequested.store(false);
+  mRunAnnounced.store(true);
 }
 
 void OptimizationObj::StoreRestrainedValues() {

@@ -53,8 +53,15 @@ class OptimizationObj {
 
   void SetParIsFixed(const RefParType* type, bool fixed);
   float GetOverallCost();
-  // Honoured only while a run is going on; may be called from another thread.
+  // Honoured while a run is going on, or once a run has been announced; may be
+  // called from another thread.
   void RequestStop();
+  // A caller that starts a run on another thread announces it first: from then
+  // on a stop asked for ends that run, even one asked before the run has begun.
+  // The run takes the announcement over as it begins; the caller withdraws it
+  // once `Optimize` has returned (or when it does not call it after all).
+  void AnnounceRun();
+  void WithdrawRunAnnouncement() { mRunAnnounced.store(false); }
   void AddRefinableObj(RefinableObj& object);
   // Refuses (QuillmarException) a function id the object does not offer and a
   // cost function beyond the 20 an optimiser holds.
@@ -100,6 +107,8 @@ class OptimizationObj {
   // Shared with the thread that asks a run to stop.
   std::atomic<bool> mIsOptimizing{false};
   std::atomic<bool> mStopRequested{false};
+  // A run is about to begin on another thread (AnnounceRun).
+  std::atomic<bool> mRunAnnounced{false};
   ObjRegistry<RefinableObj> mRefinedObjRegistry;
   ObjRegistry<RefinableObj> mRecursiveRefObjRegistry;
   unsigned long mNbCostFunction = 0;

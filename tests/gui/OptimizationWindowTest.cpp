@@ -478,6 +478,43 @@ TEST_F(OptimizationWindowTest, DestroyingTheOptimizerDuringARunStopsTheRunFirst)
   EXPECT_FALSE(sample.IsBeingRefined());
 }
 
+TEST_F(OptimizationWindowTest, AStopPressedAtAnyMomentAfterRunEndsThatRun) {
+  // A crystal and its powder pattern: the run's start (objects prepared, the
+  // pattern computed) lasts long enough for a Stop to arrive in the middle of it.
+  PowderProblem problem;
+  optimizer.AddRefinableObj(*problem.crystal);
+  optimizer.AddCostFunction(*problem.pattern, 1, 1);
+  optimizer.GetAlgorithmOption().SetChoice(Quillmar::kSimulatedAnnealing);
+  testing::internal::CaptureStdout();
+  constexpr int kNbRun = 300;
+  int nbEnded = 0;
+  std::string lostStop;
+  for (int i = 0; i < kNbRun; ++i) {
+    // 0 to 3 ms after Run, in steps of 100 us.
+    const auto delay = std::chrono::microseconds(i % 31 * 100);
+    Run();
+    // Spun, not slept in the event loop: nothing of the run's start is handled
+    // before the Stop.
+    const auto stopAt = std::chrono::steady_clock::now() + delay;
+    while (std::chrono::steady_clock::now() < stopAt) {
+    }
+    Stop();
+    // Without the Stop the run would go on for 100000000 trials.
+    if (!WaitForEnd(optimizer, 60)) {
+      lostStop = "the run went on after a Stop " + std::to_string(delay.count()) + " us after Run";
+      break;
+    }
+    ++nbEnded;
+  }
+  // Before the model goes.
+  Quillmar::StopAllOptimizationRunsAndWait();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(lostStop, "");
+  EXPECT_EQ(nbEnded, kNbRun);
+  EXPECT_GT(window->GetNbTrial(), 0);
+  EXPECT_FALSE(optimizer.IsOptimizing());
+}
+
 // ---- A real run, as a user starts it -------------------------------------
 
 TEST_F(OptimizationWindowTest, ARealRunFromTheMenuDisablesTheRefinedWindowsAndStopsOnRequest) {

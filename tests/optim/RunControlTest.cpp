@@ -163,6 +163,50 @@ TEST(RunControlTest, AStopFromAnotherThreadEndsTheRunWithinOneTrialOrOnePass) {
   }
 }
 
+TEST(RunControlTest, AStopAskedForOnceARunIsAnnouncedEndsItEvenBeforeItBegins) {
+  struct Case {
+    int algorithm;
+    long maxTrials;
+  };
+  for (const Case& c : {Case{kSimulatedAnnealing, 1}, Case{kParallelTempering, 300}}) {
+    SCOPED_TRACE(AlgorithmName(c.algorithm));
+    Bowl bowl;
+    OneObjectRun run;
+    run.Refine(bowl);
+    run.optimizer.GetAlgorithmOption().SetChoice(c.algorithm);
+    // A stop left over is not one for the run announced after it.
+    run.optimizer.AnnounceRun();
+    run.optimizer.RequestStop();
+    run.optimizer.AnnounceRun();
+    long nbSteps = 900;
+    RunCapturingOutput(run.optimizer, nbSteps, true);
+    EXPECT_EQ(bowl.nbMove, 900);
+    // Asked for before the run has begun, as a Stop pressed just after Run.
+    bowl.nbMove = 0;
+    run.optimizer.AnnounceRun();
+    run.optimizer.RequestStop();
+    nbSteps = 1000000000;
+    RunCapturingOutput(run.optimizer, nbSteps, true);
+    EXPECT_GE(bowl.nbMove, 1);
+    EXPECT_LE(bowl.nbMove, c.maxTrials);
+    // The run took the announcement over: a stop asked for while idle again
+    // does not reach the next run.
+    run.optimizer.RequestStop();
+    bowl.nbMove = 0;
+    nbSteps = 600;
+    RunCapturingOutput(run.optimizer, nbSteps, true);
+    EXPECT_EQ(bowl.nbMove, 600);
+    // Withdrawn without a run, the announcement leaves no stop behind.
+    run.optimizer.AnnounceRun();
+    run.optimizer.WithdrawRunAnnouncement();
+    run.optimizer.RequestStop();
+    bowl.nbMove = 0;
+    nbSteps = 600;
+    RunCapturingOutput(run.optimizer, nbSteps, true);
+    EXPECT_EQ(bowl.nbMove, 600);
+  }
+}
+
 namespace {
 
 std::vector<std::string> gSavedFiles;
