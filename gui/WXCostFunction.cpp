@@ -22,7 +22,7 @@ void WXCostFunction::PullFromModel() {
   // A run moves the object, or objects its cost is computed from, on its own
   // thread: the GUI thread then leaves the value as it was. (The run's thread
   // refreshes the rows of the running optimiser itself.)
-  if (IsGuiThread() && IsAnyRunTouching(*mpObj)) return;
+  if (IsGuiThread() && OptimizationUsing(*mpObj) != nullptr) return;
   const float value = mpObj->GetCostFunctionValue(static_cast<unsigned int>(mCostFunctionIndex));
   std::lock_guard lock(mCacheMutex);
   mValue = value;

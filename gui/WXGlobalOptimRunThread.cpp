@@ -169,16 +169,6 @@ bool RefuseWhileARunUses(wxWindow* parent, const RefinableObj& object) {
 
 bool IsAnyOptimizationRunActive() { return !ActiveRuns().empty(); }
 
-bool IsAnyRunTouching(const RefinableObj& object) {
-  if (ActiveRuns().empty()) return false;
-  std::vector<const RefinableObj*> objects;
-  AddWithSubObjects(object, objects);
-  for (const auto& run : ActiveRuns())
-    for (const RefinableObj* touched : run->refinedObjects)
-      if (std::find(objects.begin(), objects.end(), touched) != objects.end()) return true;
-  return false;
-}
-
 std::shared_ptr<OptimizationRun> FindRunRefining(const RefinableObj& object, const OptimizationObj& optimizer) {
   for (const auto& run : ActiveRuns()) {
     if (run->optimizer == &optimizer) continue;

@@ -80,9 +80,6 @@ bool IsAnyOptimizationRunActive();
 // handlers that change or recompute the model refuse then, since the
 // optimisation thread is moving it (an optimiser may also run without a window).
 bool IsAnyOptimizationRunning();
-// True when a pending or going run moves or computes the object or one of its
-// sub-objects (GUI thread only).
-bool IsAnyRunTouching(const RefinableObj& object);
 // The run, other than `optimizer`'s own, that refines `object`, or null.
 std::shared_ptr<OptimizationRun> FindRunRefining(const RefinableObj& object, const OptimizationObj& optimizer);
 
