@@ -100,8 +100,13 @@ wxTextCtrl* WXField::MakeTextControl(int width, TextKind kind) {
     control = new wxTextCtrl(this, ID_WXFIELD, "", wxDefaultPosition, wxSize(width, -1), style, validator);
     // The widths of the windows are those of their text: GTK 3 pads an entry
     // by a dozen pixels or more each side, which would leave a 50-pixel number
-    // field four digits and a space-group field "P n m".
-    control->SetMinSize(wxSize(control->GetSizeFromTextSize(width).GetWidth(), -1));
+    // field four digits and a space-group field "P n m". The height is fixed
+    // here as well, to the one every control has when it is made: the best
+    // size the toolkit reckons for an entry grows by a dozen pixels once GTK
+    // has placed it (it adds the offsets of the placed text), so a field grown
+    // later to show a wider value would stand taller than the rest of its row.
+    const int height = control->GetBestSize().GetHeight();
+    control->SetMinSize(wxSize(control->GetSizeFromTextSize(width).GetWidth(), height));
     if (kind == TextKind::kNumeric) {
       mpNumberControl = control;
       WidenControlFor(control, kWidestShortNumber);
@@ -113,11 +118,9 @@ wxTextCtrl* WXField::MakeTextControl(int width, TextKind kind) {
 
 void WXField::SetTextWidth(int width) {
   if (mpNumberControl == nullptr) return;
-  mpNumberControl->SetMinSize(wxSize(mpNumberControl->GetSizeFromTextSize(width).GetWidth(), -1));
+  SetMinWidthOf(mpNumberControl, mpNumberControl->GetSizeFromTextSize(width).GetWidth());
   WidenControlFor(mpNumberControl, kWidestShortNumber);
   WidenControlFor(mpNumberControl, mpNumberControl->GetValue());
-  mpSizer->SetItemMinSize(mpNumberControl, mpNumberControl->GetMinSize());
-  InvalidateBestSize();
   Layout();
 }
 
@@ -126,10 +129,14 @@ bool WXField::WidenControlFor(wxTextCtrl* control, const wxString& text) {
   const int textWidth = control->GetTextExtent(text).GetWidth() + kCaretRoom;
   const int needed = control->GetSizeFromTextSize(textWidth).GetWidth();
   if (needed <= control->GetMinSize().GetWidth()) return false;
-  control->SetMinSize(wxSize(needed, -1));
+  SetMinWidthOf(control, needed);
+  return true;
+}
+
+void WXField::SetMinWidthOf(wxTextCtrl* control, int width) {
+  control->SetMinSize(wxSize(width, control->GetMinSize().GetHeight()));
   mpSizer->SetItemMinSize(control, control->GetMinSize());
   InvalidateBestSize();
-  return true;
 }
 
 void WXField::FitControlToText(wxTextCtrl* control, const wxString& text) {

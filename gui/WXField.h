@@ -72,6 +72,8 @@ class WXField : public WXCrystObjBasic {
   void FitControlToText(wxTextCtrl* control, const wxString& text);
   // Only the control's minimum width; true when it grew.
   bool WidenControlFor(wxTextCtrl* control, const wxString& text);
+  // A new minimum width for a text control of the field; its height stays.
+  void SetMinWidthOf(wxTextCtrl* control, int width);
   // The windows around the field make room for its new width.
   void AskRoomAround();
 

@@ -220,6 +220,30 @@ TEST_F(TypedNumberTest, AMaximumSinThetaOverLambdaNotAboveZeroIsRefusedWithAMess
   }
 }
 
+// A field grown to show a wider value keeps the height of the fields beside
+// it, and the rows below stay where they were.
+TEST_F(TypedNumberTest, AFieldGrownForAWiderValueKeepsTheHeightOfItsRow) {
+  WXField& a = FieldOf(*crystal, kCrystalsPage, "a:");
+  WXField& b = FieldOf(*crystal, kCrystalsPage, "b:");
+  WXField& below = FieldOf(*crystal, kCrystalsPage, "SpaceGroup:");
+  wxTextCtrl& grown = TextControlOf(a);
+  wxTextCtrl& unchanged = TextControlOf(b);
+  const int widthBefore = grown.GetSize().GetWidth();
+  const int belowBefore = below.GetScreenPosition().y;
+  // The cell length is kept to its upper limit, shown in full at the next
+  // refresh.
+  TypeAndEnter(a, "1000");
+  crystal->UpdateDisplay();
+  ProcessEvents();
+  SaveScreenshot(*frame, "numbers_grown_field");
+  ASSERT_EQ(grown.GetValue(), "100.000000");
+  ASSERT_GT(grown.GetSize().GetWidth(), widthBefore) << grown.GetValue();
+  EXPECT_EQ(grown.GetSize().GetHeight(), unchanged.GetSize().GetHeight());
+  EXPECT_EQ(grown.GetScreenPosition().y, unchanged.GetScreenPosition().y);
+  EXPECT_EQ(a.GetSize().GetHeight(), b.GetSize().GetHeight());
+  EXPECT_EQ(below.GetScreenPosition().y, belowBefore);
+}
+
 // The dark pixels of the text a control shows, as the X server shows it: the
 // width from the first to the last column that holds one, or 0.
 int ShownTextWidth(const wxImage& shot, const wxRect& control) {
