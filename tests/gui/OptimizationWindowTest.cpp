@@ -61,9 +61,12 @@ class FailingSample : public Sample {
   const std::string& GetClassName() const override { return kFailingClassName; }
   float GetCostFunctionValue(unsigned int id) override {
     if (mFail) throw Quillmar::QuillmarException("FailingSample::GetCostFunctionValue(): failed on purpose");
+    ++mNbEvaluated;
     return Sample::GetCostFunctionValue(id);
   }
   std::atomic<bool> mFail{false};
+  // Costs computed without failing: the run's first one sets its best cost.
+  std::atomic<long> mNbEvaluated{0};
   static inline const std::string kFailingClassName = "FailingSample";
 };
 
@@ -401,8 +404,13 @@ TEST_F(OptimizationWindowTest, AnErrorInsideARunIsShownAndTheNextRunWorks) {
   wxWindow* failingWindow = Quillmar::AsWXWindow(failing.WXCreate(frame.Page()));
   ASSERT_NE(failingWindow, nullptr);
   frame.Page()->AddRegistryWindow(failingWindow);
+  failing.mNbEvaluated = 0;
   Run();
-  ASSERT_TRUE(PumpUntil([&] { return optimizer.IsOptimizing() && !failingWindow->IsEnabled(); }));
+  // The windows are disabled from the moment Run is chosen: the failure waits
+  // for trials of the run itself, which then has a best configuration.
+  ASSERT_TRUE(PumpUntil([&] {
+    return optimizer.IsOptimizing() && !failingWindow->IsEnabled() && failing.mNbEvaluated > 2;
+  }));
   {
     ScriptedDialogs dialogs({Message("Error",
                                      "The optimization stopped on an error: The operation failed: the message is "
