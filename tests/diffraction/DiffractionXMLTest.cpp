@@ -230,6 +230,11 @@ TEST_F(DiffractionXMLTest, FaultySingleCrystalElementsAreRefused) {
        "row 1 of <HKLIobsSigmaWeightList> holds 1e+39, beyond the range of a float", element, "1e39"},
       {"limit not a number", Replaced(good, "Name=\"globalBiso\"", "Max=\"nan\" Name=\"globalBiso\""),
        "the Max of <Par Name=\"globalBiso\"> is \"nan\", not a finite number", element, "Max=\"nan\""},
+      {"limit a word", Replaced(good, "Min=\"-1\" Max=\"1\" Name=\"globalBiso\"", "Min=\"abc\" Max=\"1\" Name=\"globalBiso\""),
+       "the Min of <Par Name=\"globalBiso\"> is \"abc\", not a finite number", element, "Min=\"abc\""},
+      {"choice a word",
+       Replaced(good, "Name=\"Twinning correction\" Choice=\"1\"", "Name=\"Twinning correction\" Choice=\"one\""),
+       "Choice=\"one\"> is not a choice", element, "Twinning"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -427,6 +432,18 @@ TEST_F(DiffractionXMLTest, FaultyPatternElementsAreRefusedAndLeaveNoComponentBeh
        "<PowderPattern Name=\"pattern <A>\">", "Name=\"phase 2\"/>"},
       {"profile out of range", Replaced(good, "Name=\"Profile Type\" Choice=\"", "Name=\"Profile Type\" Choice=\"9"),
        "Profile Type", "<PowderPatternCrystal Name=\"phase\">", "Name=\"Profile Type\""},
+      // A word would read as 0 and shift the whole grid.
+      {"start a word", Replaced(good, "TThetaMin=\"", "TThetaMin=\"ten\" Was=\""),
+       "the TThetaMin of <IobsSigmaWeightList> is \"ten\", not a finite number",
+       "<PowderPattern Name=\"pattern <A>\">", "TThetaMin=\"ten\""},
+      {"step followed by more", Replaced(good, "TThetaStep=\"0.25\"", "TThetaStep=\"0.25 deg\""),
+       "the TThetaStep of <IobsSigmaWeightList> is \"0.25 deg\", not a finite number",
+       "<PowderPattern Name=\"pattern <A>\">", "TThetaStep="},
+      {"scale a word", Replaced(good, "<PowderPatternComponent Scale=\"", "<PowderPatternComponent Scale=\"big\" Was=\""),
+       "the Scale of <PowderPatternComponent> is \"big\"", "<PowderPattern Name=\"pattern <A>\">", "Scale=\"big\""},
+      {"flag a word", Replaced(good, "IgnoreImagScattFact=\"", "IgnoreImagScattFact=\"no\" Was=\""),
+       "the IgnoreImagScattFact of <PowderPatternCrystal> is \"no\", not a whole number",
+       "<PowderPatternCrystal Name=\"phase\">", "IgnoreImagScattFact"},
       {"infinite step", Replaced(good, "TThetaStep=\"0.25\"", "TThetaStep=\"inf\""),
        "the TThetaStep of <IobsSigmaWeightList> is \"inf\", not a finite number",
        "<PowderPattern Name=\"pattern <A>\">", "TThetaStep=\"inf\""},
