@@ -290,6 +290,12 @@ std::optional<float> XMLParReadings::DisplayValueRead(const std::string& xmlName
   return std::nullopt;
 }
 
+std::optional<float> XMLParReadings::DisplayValueTaken(const std::string& xmlName) const {
+  for (const auto& reading : mReadings)
+    if (reading->xmlName == xmlName && reading->wasRead) return reading->copy.GetDisplayValue();
+  return std::nullopt;
+}
+
 bool XMLParReadings::WasRead(const std::string& xmlName) const {
   for (const auto& reading : mReadings)
     if (reading->xmlName == xmlName) return reading->wasRead;

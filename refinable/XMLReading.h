@@ -170,6 +170,9 @@ class XMLParReadings {
   // The value an element held, in display units, before any limit; none when
   // no element of that name was read.
   std::optional<float> DisplayValueRead(const std::string& xmlName) const;
+  // The value the parameter takes from that element, in display units, with
+  // the limits the element leaves it; none when no element of that name was read.
+  std::optional<float> DisplayValueTaken(const std::string& xmlName) const;
 
  private:
   struct Reading;
