@@ -6,8 +6,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crystal/Crystal.h"
+#include "crystal/GlobalScatteringPower.h"
+#include "crystal/ZScatterer.h"
 #include "numeric/CrystMatrix.h"
 #include "numeric/FormatFloat.h"
 #include "numeric/FormatString.h"
@@ -142,6 +146,54 @@ std::string CifCommentText(const std::string& name, unsigned int width) {
   return CifPrintable(formatted.str());
 }
 
+const char* const kScatteringFactorSource = "International Tables for Crystallography (Vol. IV)";
+
+// The atoms a molecule holds, element by element in the order they first
+// come: "C6 O2 N".
+std::string Composition(const ZScatterer& molecule) {
+  std::vector<std::pair<std::string, int>> counts;
+  const ScatteringComponentList& components = molecule.GetScatteringComponentList();
+  for (int i = 0; i < components.GetNbComponent(); ++i) {
+    if (components(i).mpScattPow == nullptr) continue;
+    const std::string& symbol = components(i).mpScattPow->GetSymbol();
+    auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& count) { return count.first == symbol; });
+    if (found == counts.end()) counts.emplace_back(symbol, 1);
+    else ++found->second;
+  }
+  std::string text;
+  for (const auto& [symbol, count] : counts)
+    text += (text.empty() ? "" : " ") + symbol + (count > 1 ? std::to_string(count) : "");
+  return text;
+}
+
+// The atom-type row of a power that an atom site names. A molecule in the
+// global approximation scatters as one site whose factor is the average of
+// its atoms' over all orientations: its type says which atoms those are and
+// where the factor comes from, so that no reader takes it for an element.
+void WriteAtomTypeRow(std::ostream& os, const ScatteringPower& power) {
+  std::string description = power.GetSymbol();
+  std::string source = kScatteringFactorSource;
+  if (const auto* global = dynamic_cast<const GlobalScatteringPower*>(&power)) {
+    description = Composition(global->GetMoleculeCopy());
+    source = "orientation average of the atoms of a molecule, " + source;
+  }
+  os << "    " << CifValue(power.GetName()) << " " << CifValue(description) << " " << CifValue(source) << std::endl;
+}
+
+// The powers of atom sites that the crystal's registry does not hold (the
+// power of a molecule in the global approximation), each once.
+std::vector<const ScatteringPower*> PowersOutsideRegistry(const Crystal& crystal) {
+  std::vector<const ScatteringPower*> powers;
+  const ObjRegistry<ScatteringPower>& registry = crystal.GetScatteringPowerRegistry();
+  const ScatteringComponentList& list = crystal.GetScatteringComponentList();
+  for (long i = 0; i < list.GetNbComponent(); ++i) {
+    const ScatteringPower* power = list(i).mpScattPow;
+    if (power == nullptr || registry.Find(*power) >= 0) continue;
+    if (std::find(powers.begin(), powers.end(), power) == powers.end()) powers.push_back(power);
+  }
+  return powers;
+}
+
 std::string WithoutUnderscores(std::string symbol) {
   for (char& c : symbol)
     if (c == '_') c = ' ';
@@ -226,16 +278,15 @@ void Crystal::PrintMinimalDistances(float minDistance, std::ostream& os) const {
 void Crystal::WriteCIF(std::ostream& os) const {
   os << "data_" << CifDataBlockName(GetName()) << std::endl << std::endl;
   os << "_computing_structure_solution     'Sarvel'" << std::endl << std::endl;
-  if (mScatteringPowerRegistry.GetNb() > 0) {
+  // Every type an atom site names is declared here.
+  const std::vector<const ScatteringPower*> otherPowers = PowersOutsideRegistry(*this);
+  if (mScatteringPowerRegistry.GetNb() > 0 || !otherPowers.empty()) {
     os << "loop_" << std::endl
        << "    _atom_type_symbol" << std::endl
        << "    _atom_type_description" << std::endl
        << "    _atom_type_scat_source" << std::endl;
-    for (long p = 0; p < mScatteringPowerRegistry.GetNb(); ++p) {
-      const ScatteringPower& power = mScatteringPowerRegistry.GetObj(p);
-      os << "    " << CifValue(power.GetName()) << " " << CifValue(power.GetSymbol()) << " "
-         << "'International Tables for Crystallography (Vol. IV)'" << std::endl;
-    }
+    for (long p = 0; p < mScatteringPowerRegistry.GetNb(); ++p) WriteAtomTypeRow(os, mScatteringPowerRegistry.GetObj(p));
+    for (const ScatteringPower* power : otherPowers) WriteAtomTypeRow(os, *power);
     os << std::endl;
   }
   const SpaceGroupNameRecord& names = mSpaceGroup.GetNameRecord();

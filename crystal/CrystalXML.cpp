@@ -144,9 +144,9 @@ void Crystal::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
       scatterers.push_back(std::move(molecule));
     } else if (tagName == "AntiBumpDistance") {
       BumpDistanceReading bump{findPower(tag, "ScattPow1"), findPower(tag, "ScattPow2"), 0, false, false};
-      if (const std::string* allowMerge = FindXMLAttribute(tag, "AllowMerge")) {
+      if (FindXMLAttribute(tag, "AllowMerge") != nullptr) {
         bump.hasAllowMerge = true;
-        bump.allowMerge = XMLAttributeToLong(*allowMerge) != 0;
+        bump.allowMerge = reader.AttributeWholeNumber(tag, "AllowMerge", 0) != 0;
       }
       bump.distance = reader.ReadNumber(tag);
       bumpDistances.push_back(bump);

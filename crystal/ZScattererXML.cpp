@@ -107,9 +107,8 @@ void ZScatterer::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
 
 void ZScatterer::XMLInput(std::istream& is, const XMLCrystTag& openingTag, const ObjRegistry<ScatteringPower>& powers) {
   XMLElementReader reader(is, "ZScatterer::XMLInput()", openingTag);
+  const bool useGlobalScatteringPower = reader.AttributeWholeNumber(openingTag, "UseGlobalScatteringPower", 0) != 0;
   if (const std::string* name = FindXMLAttribute(openingTag, "Name")) SetName(*name);
-  const std::string* global = FindXMLAttribute(openingTag, "UseGlobalScatteringPower");
-  const bool useGlobalScatteringPower = global != nullptr && XMLAttributeToLong(*global) != 0;
   XMLParReadings pars;
   const float* values[7] = {mXYZ.GetData(), mXYZ.GetData() + 1, mXYZ.GetData() + 2, &mOccupancy, &mPhi, &mChi, &mPsi};
   for (int i = 0; i < 7; ++i) pars.Expect(kMoleculeParNames[i], *GetPar(values[i]));

@@ -62,6 +62,9 @@ void DiffractionDataSingleCrystal::XMLInput(std::istream& is, const XMLCrystTag&
       options.Read(reader, tag);
     } else if (tagName == "MaxSinThetaOvLambda" && !tag.IsEmptyTag()) {
       maxSinThetaOvLambda = reader.ReadNumber(tag);
+      // Not above 0 there would be no reflection and no cost: a run would look solved.
+      if (!(maxSinThetaOvLambda > 0))
+        reader.Fail("<MaxSinThetaOvLambda> is " + XMLFloatText(maxSinThetaOvLambda) + ", not above 0");
     } else if (tagName == "HKLIobsSigmaWeightList") {
       rows.clear();
       reader.ReadNumberList(tag, 6, rows);

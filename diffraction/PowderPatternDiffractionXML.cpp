@@ -41,6 +41,7 @@ void PowderPatternDiffraction::XMLInput(std::istream& is, const XMLCrystTag& ope
   const std::string name = XMLAttributeOr(openingTag, "Name", GetName());
   Crystal* crystal = FindXMLReference<Crystal>(reader, *gCrystalRegistry, openingTag, "Crystal", "crystal");
   const std::string* ignoreImag = FindXMLAttribute(openingTag, "IgnoreImagScattFact");
+  const bool ignoresImag = reader.AttributeWholeNumber(openingTag, "IgnoreImagScattFact", 0) != 0;
   XMLParReadings pars;
   const float* values[5] = {&mU, &mV, &mW, &mEta0, &mEta1};
   for (int i = 0; i < 5; ++i) pars.Expect(kProfileParNames[i], *GetPar(values[i]));
@@ -63,7 +64,7 @@ void PowderPatternDiffraction::XMLInput(std::istream& is, const XMLCrystTag& ope
 
   SetName(name);
   if (crystal != nullptr) SetCrystal(*crystal);
-  if (ignoreImag != nullptr) SetIsIgnoringImagScattFact(XMLAttributeToLong(*ignoreImag) != 0);
+  if (ignoreImag != nullptr) SetIsIgnoringImagScattFact(ignoresImag);
   pars.Apply(*this);
   options.Apply();
   mCorrTextureMarchDollase.AddPhasesOf(textureRead);

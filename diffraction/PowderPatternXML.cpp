@@ -130,6 +130,9 @@ void PowderPattern::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
       radiation.XMLInput(is, tag);
     } else if (tagName == "MaxSinThetaOvLambda" && !tag.IsEmptyTag()) {
       maxSinThetaOvLambda = reader.ReadNumber(tag);
+      // Not above 0 there would be no reflection and no cost: a run would look solved.
+      if (!(maxSinThetaOvLambda > 0))
+        reader.Fail("<MaxSinThetaOvLambda> is " + XMLFloatText(maxSinThetaOvLambda) + ", not above 0");
     } else if (tagName == "PowderPatternBackground" && !tag.IsEmptyTag()) {
       components.push_back({std::make_unique<PowderPatternBackground>()});
       components.back().component->XMLInput(is, tag);

@@ -1,5 +1,6 @@
 // The XML element Radiation: type, spectrum, tube, polarisation and wavelength.
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "diffraction/Radiation.h"
@@ -62,6 +63,9 @@ void Radiation::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
   const std::string* tube = FindXMLAttribute(openingTag, "XRayTube");
   if (tube != nullptr && !IsKnownTubeOrLine(*tube)) reader.Fail("unknown X-ray tube or line \"" + *tube + "\"");
   const float ratio = reader.AttributeNumber(openingTag, "XRayTubeAlpha2Alpha1Ratio", 0.5f);
+  // A negative weight of the second line would subtract its peaks (0 leaves the first line alone).
+  if (ratio < 0)
+    reader.Fail("the XRayTubeAlpha2Alpha1Ratio of <Radiation> is " + XMLFloatText(ratio) + ", below 0");
   const std::string* delta = FindXMLAttribute(openingTag, "XRayTubeDeltaLambda");
   const float deltaLambda = reader.AttributeNumber(openingTag, "XRayTubeDeltaLambda", 0);
 
@@ -84,6 +88,10 @@ void Radiation::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
       hasRate = true;
     }
   }
+
+  // The value the parameter takes, its limits applied.
+  if (const std::optional<float> wavelength = pars.DisplayValueTaken("Wavelength"); wavelength && !(*wavelength > 0))
+    reader.Fail("the Wavelength of <Radiation> is " + XMLFloatText(*wavelength) + ", not above 0");
 
   if (tube != nullptr) SetWavelength(*tube, ratio);
   if (delta != nullptr) GetXRayTubeDeltaLambda() = deltaLambda;

@@ -129,11 +129,11 @@ void MonteCarloObj::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
       refinedObjects.push_back(&FindReferencedObject(tag));
     } else if (tagName == "CostFunction") {
       RefinableObj& object = FindReferencedObject(tag);
-      const std::string* id = FindXMLAttribute(tag, "FunctionId");
-      if (id == nullptr)
+      if (FindXMLAttribute(tag, "FunctionId") == nullptr)
         reader.Fail("a <CostFunction> on \"" + object.GetName() + "\" has no FunctionId");
       // Without a weight the function counts fully, as one added from the window does.
-      costFunctions.push_back({&object, XMLAttributeToLong(*id), reader.AttributeNumber(tag, "Weight", 1)});
+      costFunctions.push_back(
+          {&object, reader.AttributeWholeNumber(tag, "FunctionId", 0), reader.AttributeNumber(tag, "Weight", 1)});
     }
   }
 

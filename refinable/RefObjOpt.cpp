@@ -47,7 +47,8 @@ void RefObjOpt::XMLOutput(std::ostream& os, int indent) const {
 void RefObjOpt::XMLInput(std::istream& is, const XMLCrystTag& tag) {
   for (unsigned int i = 0; i < tag.GetNbAttribute(); ++i) {
     if (tag.GetAttributeName(i) != "Choice") continue;
-    const long choice = XMLAttributeToLong(tag.GetAttributeValue(i));
+    const std::string& text = tag.GetAttributeValue(i);
+    const long choice = XMLAttributeIsWholeNumber(text) ? XMLAttributeToLong(text) : -1;
     if (choice < 0 || choice >= mNbChoice)
       throw QuillmarException("RefObjOpt::XMLInput(): <Option Name=\"" + GetName() + "\" Choice=\"" +
                               tag.GetAttributeValue(i) + "\"> is not a choice of this option, at line " +

@@ -249,14 +249,8 @@ void RefinablePar::XMLOutput(std::ostream& os, const std::string& name, int inde
 void RefinablePar::XMLOutput(std::ostream& os, int indent) const { XMLOutput(os, mName, indent); }
 
 void RefinablePar::XMLInput(std::istream& is, const XMLCrystTag& openingTag) {
-  // A limit that is not a finite float would reach every value set later.
-  for (unsigned int i = 0; i < openingTag.GetNbAttribute(); ++i) {
-    const std::string& attribute = openingTag.GetAttributeName(i);
-    const std::string& text = openingTag.GetAttributeValue(i);
-    if ((attribute == "Min" || attribute == "Max") && !XMLAttributeFitsFloat(text))
-      throw QuillmarException("RefinablePar::XMLInput(): the " + attribute + " of <Par Name=\"" + mName + "\"> is \"" +
-                              text + "\", not a finite number, at line " + std::to_string(XMLLineOf(is)));
-  }
+  if (const std::string fault = XMLParAttributeFault(openingTag, mName); !fault.empty())
+    throw QuillmarException("RefinablePar::XMLInput(): " + fault + ", at line " + std::to_string(XMLLineOf(is)));
   XMLInputAttributes(openingTag);
   float value;
   if (!(is >> value))

@@ -153,13 +153,25 @@ long XMLAttributeToLong(const std::string& text) { return std::strtol(text.c_str
 
 namespace {
 
+constexpr const char* kBlanks = " \t\r\n";
+
 // The leading numeric part of the text, as from_chars reads it.
 template <class Number>
 std::from_chars_result ParseLeadingNumber(const std::string& text, Number& value) {
-  std::size_t start = text.find_first_not_of(" \t\r\n");
+  std::size_t start = text.find_first_not_of(kBlanks);
   if (start == std::string::npos) return {text.data() + text.size(), std::errc::invalid_argument};
-  if (text[start] == '+') ++start;
+  // A '+' as a sign of its own; "+-1" is no number.
+  if (text[start] == '+' && text.compare(start, 2, "+-") != 0) ++start;
   return std::from_chars(text.data() + start, text.data() + text.size(), value);
+}
+
+// True when the text, blanks around it aside, is one number that `Number` holds.
+template <class Number>
+bool ParsesWhole(const std::string& text, Number& value) {
+  const std::from_chars_result parsed = ParseLeadingNumber(text, value);
+  if (parsed.ec != std::errc()) return false;
+  const std::size_t end = static_cast<std::size_t>(parsed.ptr - text.data());
+  return text.find_first_not_of(kBlanks, end) == std::string::npos;
 }
 
 }  // namespace
@@ -171,10 +183,13 @@ float XMLAttributeToFloat(const std::string& text) {
 
 bool XMLAttributeFitsFloat(const std::string& text) {
   double value = 0;
-  const std::errc error = ParseLeadingNumber(text, value).ec;
-  if (error == std::errc::invalid_argument) return true;  // no number: 0
   // Beyond the double range (either way) is beyond the float range too.
-  return error == std::errc() && std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
+  return ParsesWhole(text, value) && std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
+}
+
+bool XMLAttributeIsWholeNumber(const std::string& text) {
+  long value = 0;
+  return ParsesWhole(text, value);
 }
 
 std::string XMLEscapeAttribute(const std::string& value) {

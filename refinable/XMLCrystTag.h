@@ -42,13 +42,17 @@ class XMLCrystTag {
 };
 
 // Attribute values hold numbers as text. As with the C library's conversions,
-// the leading numeric part counts and a text without one gives 0.
+// the leading numeric part counts and a text without one gives 0; a reader
+// checks the text first with the two tests below.
 long XMLAttributeToLong(const std::string& text);
 float XMLAttributeToFloat(const std::string& text);
-// False when the leading numeric part is a number that no float holds: "nan",
-// an infinity, or a number beyond the float range (a document that held one
-// could not be saved and read again).
+// True when the text, blanks around it aside, is one number that a float
+// holds: not "ten" nor "1.5x", not "nan", an infinity, or a number beyond the
+// float range (a document that held one could not be saved and read again).
 bool XMLAttributeFitsFloat(const std::string& text);
+// True when the text, blanks around it aside, is one whole number (a flag, an
+// index, a choice) within the range of a long.
+bool XMLAttributeIsWholeNumber(const std::string& text);
 
 // The five characters that cannot stand in an attribute value, written as
 // &amp; &lt; &gt; &quot; and read back.

@@ -128,6 +128,20 @@ std::string XMLElementText(const XMLCrystTag& tag) {
   return text + ">";
 }
 
+std::string XMLParAttributeFault(const XMLCrystTag& tag, const std::string& name) {
+  for (unsigned int i = 0; i < tag.GetNbAttribute(); ++i) {
+    const std::string& attribute = tag.GetAttributeName(i);
+    const std::string& text = tag.GetAttributeValue(i);
+    const bool isLimit = attribute == "Min" || attribute == "Max";
+    const bool isFlag = attribute == "Refined" || attribute == "Limited" || attribute == "Periodic";
+    if (isLimit && !XMLAttributeFitsFloat(text))
+      return "the " + attribute + " of <Par Name=\"" + name + "\"> is \"" + text + "\", not a finite number";
+    if (isFlag && !XMLAttributeIsWholeNumber(text))
+      return "the " + attribute + " of <Par Name=\"" + name + "\"> is \"" + text + "\", not a whole number";
+  }
+  return std::string();
+}
+
 // ---- XMLElementReader ----------------------------------------------------------
 
 XMLElementReader::XMLElementReader(std::istream& is, const std::string& reader, const XMLCrystTag& openingTag)
@@ -161,6 +175,15 @@ float XMLElementReader::AttributeNumber(const XMLCrystTag& tag, const std::strin
   if (!XMLAttributeFitsFloat(*text))
     Fail("the " + attribute + " of <" + tag.GetName() + "> is \"" + *text + "\", not a finite number");
   return XMLAttributeToFloat(*text);
+}
+
+long XMLElementReader::AttributeWholeNumber(const XMLCrystTag& tag, const std::string& attribute,
+                                            long fallback) const {
+  const std::string* text = FindXMLAttribute(tag, attribute);
+  if (text == nullptr) return fallback;
+  if (!XMLAttributeIsWholeNumber(*text))
+    Fail("the " + attribute + " of <" + tag.GetName() + "> is \"" + *text + "\", not a whole number");
+  return XMLAttributeToLong(*text);
 }
 
 float XMLElementReader::ReadNumber(const XMLCrystTag& tag) {
@@ -228,12 +251,7 @@ bool XMLParReadings::Read(XMLElementReader& reader, const XMLCrystTag& tag) {
     // Checked first so that the fault is reported with the element and line.
     if (!(reader.Stream() >> probe)) reader.Fail("the value of <Par Name=\"" + name + "\"> is not a number");
     reader.Stream().seekg(start);
-    for (unsigned int i = 0; i < tag.GetNbAttribute(); ++i) {
-      const std::string& attribute = tag.GetAttributeName(i);
-      if ((attribute == "Min" || attribute == "Max") && !XMLAttributeFitsFloat(tag.GetAttributeValue(i)))
-        reader.Fail("the " + attribute + " of <Par Name=\"" + name + "\"> is \"" + tag.GetAttributeValue(i) +
-                    "\", not a finite number");
-    }
+    if (const std::string fault = XMLParAttributeFault(tag, name); !fault.empty()) reader.Fail(fault);
     reading->copy.XMLInput(reader.Stream(), tag);
     if (!reader.Stream()) reader.Fail("the input ended inside <Par Name=\"" + name + "\">");
     // Limits the wrong way round hold no value: every value would be moved onto
@@ -272,6 +290,12 @@ std::optional<float> XMLParReadings::DisplayValueRead(const std::string& xmlName
   return std::nullopt;
 }
 
+std::optional<float> XMLParReadings::DisplayValueTaken(const std::string& xmlName) const {
+  for (const auto& reading : mReadings)
+    if (reading->xmlName == xmlName && reading->wasRead) return reading->copy.GetDisplayValue();
+  return std::nullopt;
+}
+
 bool XMLParReadings::WasRead(const std::string& xmlName) const {
   for (const auto& reading : mReadings)
     if (reading->xmlName == xmlName) return reading->wasRead;
@@ -288,7 +312,7 @@ void XMLOptionReadings::Read(XMLElementReader& reader, const XMLCrystTag& tag) {
     if (reading.option->GetName() != name) continue;
     const std::string* choice = FindXMLAttribute(tag, "Choice");
     if (choice == nullptr) return;
-    const long value = XMLAttributeToLong(*choice);
+    const long value = XMLAttributeIsWholeNumber(*choice) ? XMLAttributeToLong(*choice) : -1;
     if (value < 0 || value >= reading.option->GetNbChoice())
       reader.Fail("<Option Name=\"" + name + "\" Choice=\"" + *choice + "\"> is not a choice of this option");
     reading.choice = static_cast<int>(value);

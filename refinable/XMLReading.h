@@ -49,6 +49,11 @@ std::string XMLAttributeOr(const XMLCrystTag& tag, const std::string& name, cons
 long XMLLineOf(std::istream& is);
 // "<Atom Name="O1">", as a message shows the element.
 std::string XMLElementText(const XMLCrystTag& tag);
+// What is wrong with the numeric attributes of a <Par> tag: the flags Refined,
+// Limited and Periodic must be whole numbers and the limits Min and Max numbers
+// that a float holds (a limit that is not one would reach every value set
+// later). Empty when they are all sound; `name` is the parameter's, for the text.
+std::string XMLParAttributeFault(const XMLCrystTag& tag, const std::string& name);
 
 // While a whole document is read on this thread, its references bind only to
 // objects the document created itself: for each registry the loader names, the
@@ -128,6 +133,8 @@ class XMLElementReader {
   // The number of a tag's attribute, `fallback` when the tag has none; a
   // text that no float holds (nan, inf, beyond the float range) is an error.
   float AttributeNumber(const XMLCrystTag& tag, const std::string& attribute, float fallback) const;
+  // The same for a whole number (a flag, an index); "1.5" or "yes" is an error.
+  long AttributeWholeNumber(const XMLCrystTag& tag, const std::string& attribute, long fallback) const;
   // Reads the rows of a number list up to and including its end tag: `columns`
   // numbers a row, appended to `values` (grown geometrically). A row cut short,
   // holding something else than numbers or a number beyond the float range is
@@ -163,6 +170,9 @@ class XMLParReadings {
   // The value an element held, in display units, before any limit; none when
   // no element of that name was read.
   std::optional<float> DisplayValueRead(const std::string& xmlName) const;
+  // The value the parameter takes from that element, in display units, with
+  // the limits the element leaves it; none when no element of that name was read.
+  std::optional<float> DisplayValueTaken(const std::string& xmlName) const;
 
  private:
   struct Reading;

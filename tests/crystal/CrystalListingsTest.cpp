@@ -16,6 +16,7 @@
 #include "crystal/Atom.h"
 #include "crystal/Crystal.h"
 #include "crystal/ScatteringPowerAtom.h"
+#include "crystal/ZScatterer.h"
 #include "refinable/XMLCrystTag.h"
 #include "tests/support/CapturedOutput.h"
 
@@ -392,6 +393,30 @@ const std::vector<CifCase>& CifCases() {
         {"Zn"},
         {{"Zn1", "Zn", 0.3f, 0.1f, 0.25f, 1, 0.7f}},
         {"_cell_length_b  4.90000 ", "_cell_angle_alpha 90.00000 ", "_cell_angle_gamma 120.00000 "}}},
+      // The molecule scatters as one site with the orientation average of its
+      // atoms: its type is declared, with the atoms it stands for.
+      {"MoleculeInTheGlobalApproximation",
+       [] {
+         Model m(7, 8, 9, kRight, 100 * kDegree, kRight, "P 21/c", "ester");
+         ScatteringPowerAtom& carbon = m.Power("C", "C", 1.5f);
+         ScatteringPowerAtom& oxygen = m.Power("O", "O", 2);
+         m.Add("O9", &oxygen, 0.5f, 0.5f, 0.5f);
+         auto* molecule = new ZScatterer("acid", *m.crystal, 0.1f, 0.2f, 0.3f, 0, 0, 0);
+         molecule->AddAtom("C1", &carbon, 0, 0, 0, 0, 0, 0);
+         molecule->AddAtom("O1", &oxygen, 0, 1.25f, 0, 0, 0, 0);
+         molecule->AddAtom("O2", &oxygen, 0, 1.35f, 1, 2.1f, 0, 0);
+         molecule->SetOccupancy(0.5f);
+         testsupport::WithStandardOutputCaptured([&] { molecule->SetUseGlobalScatteringPower(true); });
+         m.crystal->AddScatterer(molecule);
+         return std::move(m.crystal);
+       },
+       {"ester",
+        14,
+        {7, 8, 9, 90, 100, 90},
+        {"C", "O", "acid_Global"},
+        {{"O9", "O", 0.5f, 0.5f, 0.5f, 1, 2}, {"acid", "acid_Global", 0.1f, 0.2f, 0.3f, 0.5f, 1}},
+        {"    acid_Global 'C O2' 'orientation average of the atoms of a molecule, International Tables for "
+         "Crystallography (Vol. IV)'"}}},
       {"TriclinicLoadedWithoutAngles",
        [] {
          return LoadedCrystal(

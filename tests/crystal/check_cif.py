@@ -33,6 +33,9 @@ def main(cif_path, expected_path):
         problems.append("atom types %r, expected %r" % (types, expected["types"]))
     labels = [gemmi.cif.as_string(v) for v in block.find_values("_atom_site_label")]
     site_types = [gemmi.cif.as_string(v) for v in block.find_values("_atom_site_type_symbol")]
+    undeclared = sorted(set(site_types) - set(types))
+    if undeclared:
+        problems.append("site types %r are not in the _atom_type loop" % undeclared)
     displace = [gemmi.cif.as_string(v) for v in block.find_values("_atom_site_thermal_displace_type")]
     if len(structure.sites) != len(expected["sites"]):
         problems.append("%d sites, expected %d" % (len(structure.sites), len(expected["sites"])))

@@ -127,6 +127,17 @@ TEST(RadiationXMLTest, NeutronsAndFaultySpectraAndTubes) {
        "the XRayTubeAlpha2Alpha1Ratio of <Radiation> is \"nan\", not a finite number"},
       {Replaced(text, "<Radiation>", "<Radiation XRayTube=\"Cu\" XRayTubeDeltaLambda=\"-inf\">"),
        "the XRayTubeDeltaLambda of <Radiation> is \"-inf\""},
+      // A negative weight of the second line would subtract its peaks.
+      {Replaced(text, "<Radiation>", "<Radiation XRayTube=\"Cu\" XRayTubeAlpha2Alpha1Ratio=\"-0.5\">"),
+       "the XRayTubeAlpha2Alpha1Ratio of <Radiation> is -0.5, below 0"},
+      {Replaced(text, "<Radiation>", "<Radiation XRayTube=\"Cu\" XRayTubeAlpha2Alpha1Ratio=\"a half\">"),
+       "the XRayTubeAlpha2Alpha1Ratio of <Radiation> is \"a half\", not a finite number"},
+      {Replaced(text, "Limited=\"1\" Min=\"0.05\" Max=\"20\" Name=\"Wavelength\">1.594<",
+                "Limited=\"0\" Min=\"0.05\" Max=\"20\" Name=\"Wavelength\">0<"),
+       "the Wavelength of <Radiation> is 0, not above 0"},
+      {Replaced(text, "Limited=\"1\" Min=\"0.05\" Max=\"20\" Name=\"Wavelength\">1.594<",
+                "Limited=\"1\" Min=\"-2\" Max=\"-1\" Name=\"Wavelength\">1.594<"),
+       "the Wavelength of <Radiation> is -1, not above 0"},
   };
   for (const auto& fault : faults) {
     Radiation target;
@@ -230,6 +241,20 @@ TEST_F(DiffractionXMLTest, FaultySingleCrystalElementsAreRefused) {
        "row 1 of <HKLIobsSigmaWeightList> holds 1e+39, beyond the range of a float", element, "1e39"},
       {"limit not a number", Replaced(good, "Name=\"globalBiso\"", "Max=\"nan\" Name=\"globalBiso\""),
        "the Max of <Par Name=\"globalBiso\"> is \"nan\", not a finite number", element, "Max=\"nan\""},
+      {"limit a word", Replaced(good, "Min=\"-1\" Max=\"1\" Name=\"globalBiso\"", "Min=\"abc\" Max=\"1\" Name=\"globalBiso\""),
+       "the Min of <Par Name=\"globalBiso\"> is \"abc\", not a finite number", element, "Min=\"abc\""},
+      // No reflection would be computed and the cost would be 0.
+      {"no reflection allowed", Replaced(good, "<MaxSinThetaOvLambda>0.45<", "<MaxSinThetaOvLambda>0<"),
+       "<MaxSinThetaOvLambda> is 0, not above 0", element, "<MaxSinThetaOvLambda>"},
+      {"negative limit", Replaced(good, "<MaxSinThetaOvLambda>0.45<", "<MaxSinThetaOvLambda>-0.5<"),
+       "<MaxSinThetaOvLambda> is -0.5, not above 0", element, "<MaxSinThetaOvLambda>"},
+      {"non-positive wavelength",
+       Replaced(good, "Limited=\"1\" Min=\"0.05\" Max=\"20\" Name=\"Wavelength\">0.71073<",
+                "Limited=\"0\" Min=\"0.05\" Max=\"20\" Name=\"Wavelength\">-0.71073<"),
+       "the Wavelength of <Radiation> is -0.71073, not above 0", "<Radiation>", "Name=\"Wavelength\""},
+      {"choice a word",
+       Replaced(good, "Name=\"Twinning correction\" Choice=\"1\"", "Name=\"Twinning correction\" Choice=\"one\""),
+       "Choice=\"one\"> is not a choice", element, "Twinning"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -427,6 +452,22 @@ TEST_F(DiffractionXMLTest, FaultyPatternElementsAreRefusedAndLeaveNoComponentBeh
        "<PowderPattern Name=\"pattern <A>\">", "Name=\"phase 2\"/>"},
       {"profile out of range", Replaced(good, "Name=\"Profile Type\" Choice=\"", "Name=\"Profile Type\" Choice=\"9"),
        "Profile Type", "<PowderPatternCrystal Name=\"phase\">", "Name=\"Profile Type\""},
+      {"no reflection allowed", Replaced(good, "<MaxSinThetaOvLambda>10<", "<MaxSinThetaOvLambda>0<"),
+       "<MaxSinThetaOvLambda> is 0, not above 0", "<PowderPattern Name=\"pattern <A>\">", "<MaxSinThetaOvLambda>"},
+      {"negative line ratio", Replaced(good, "XRayTubeAlpha2Alpha1Ratio=\"0.45\"", "XRayTubeAlpha2Alpha1Ratio=\"-0.45\""),
+       "the XRayTubeAlpha2Alpha1Ratio of <Radiation> is -0.45, below 0", "<Radiation>", "XRayTubeAlpha2Alpha1Ratio"},
+      // A word would read as 0 and shift the whole grid.
+      {"start a word", Replaced(good, "TThetaMin=\"", "TThetaMin=\"ten\" Was=\""),
+       "the TThetaMin of <IobsSigmaWeightList> is \"ten\", not a finite number",
+       "<PowderPattern Name=\"pattern <A>\">", "TThetaMin=\"ten\""},
+      {"step followed by more", Replaced(good, "TThetaStep=\"0.25\"", "TThetaStep=\"0.25 deg\""),
+       "the TThetaStep of <IobsSigmaWeightList> is \"0.25 deg\", not a finite number",
+       "<PowderPattern Name=\"pattern <A>\">", "TThetaStep="},
+      {"scale a word", Replaced(good, "<PowderPatternComponent Scale=\"", "<PowderPatternComponent Scale=\"big\" Was=\""),
+       "the Scale of <PowderPatternComponent> is \"big\"", "<PowderPattern Name=\"pattern <A>\">", "Scale=\"big\""},
+      {"flag a word", Replaced(good, "IgnoreImagScattFact=\"", "IgnoreImagScattFact=\"no\" Was=\""),
+       "the IgnoreImagScattFact of <PowderPatternCrystal> is \"no\", not a whole number",
+       "<PowderPatternCrystal Name=\"phase\">", "IgnoreImagScattFact"},
       {"infinite step", Replaced(good, "TThetaStep=\"0.25\"", "TThetaStep=\"inf\""),
        "the TThetaStep of <IobsSigmaWeightList> is \"inf\", not a finite number",
        "<PowderPattern Name=\"pattern <A>\">", "TThetaStep=\"inf\""},

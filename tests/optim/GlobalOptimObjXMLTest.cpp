@@ -113,7 +113,12 @@ TEST_F(GlobalOptimObjXMLTest, AFaultyElementRaisesTheErrorAndChangesNothing) {
       head + "  <CostFunction ObjectType=\"TestObject\" ObjectName=\"sample A\" Weight=\"1\"/>\n</GlobalOptimObj>\n",
       head + "  <CostFunction ObjectType=\"TestObject\" ObjectName=\"sample A\" FunctionId=\"0\" Weight=\"inf\"/>\n"
              "</GlobalOptimObj>\n",
+      head + "  <CostFunction ObjectType=\"TestObject\" ObjectName=\"sample A\" FunctionId=\"0\" Weight=\"heavy\"/>\n"
+             "</GlobalOptimObj>\n",
+      head + "  <CostFunction ObjectType=\"TestObject\" ObjectName=\"sample A\" FunctionId=\"first\"/>\n"
+             "</GlobalOptimObj>\n",
       head + "  <Option Name=\"Temperature Schedule\" Choice=\"9\"/>\n</GlobalOptimObj>\n",
+      head + "  <Option Name=\"Temperature Schedule\" Choice=\"smart\"/>\n</GlobalOptimObj>\n",
       head + twentyOne + "</GlobalOptimObj>\n",
   };
   for (const std::string& text : cases) {

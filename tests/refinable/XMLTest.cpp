@@ -201,6 +201,13 @@ TEST_F(ParXML, LimitsAndValuesThatNoFloatHoldsAreRefused) {
       {"<Par Max=\"Infinity\" Name=\"x\">0.5</Par>", "the Max of <Par Name=\"x\"> is \"Infinity\""},
       {"<Par Min=\"-1e39\" Name=\"x\">0.5</Par>", "the Min of <Par Name=\"x\"> is \"-1e39\""},
       {"<Par Refined=\"0\" Max=\"1e400\" Name=\"x\">0.5</Par>", "the Max of <Par Name=\"x\"> is \"1e400\""},
+      // A word or a number followed by more would read as a number it is not.
+      {"<Par Limited=\"1\" Min=\"abc\" Name=\"x\">0.5</Par>", "the Min of <Par Name=\"x\"> is \"abc\", not a finite"},
+      {"<Par Limited=\"1\" Max=\"0.75x\" Name=\"x\">0.5</Par>", "the Max of <Par Name=\"x\"> is \"0.75x\""},
+      {"<Par Limited=\"1\" Max=\"\" Name=\"x\">0.5</Par>", "the Max of <Par Name=\"x\"> is \"\""},
+      {"<Par Refined=\"no\" Name=\"x\">0.5</Par>", "the Refined of <Par Name=\"x\"> is \"no\", not a whole number"},
+      {"<Par Limited=\"1.5\" Name=\"x\">0.5</Par>", "the Limited of <Par Name=\"x\"> is \"1.5\""},
+      {"<Par Periodic=\"+-1\" Name=\"x\">0.5</Par>", "the Periodic of <Par Name=\"x\"> is \"+-1\""},
       {"<Par Name=\"x\">nan</Par>", "<Par Name=\"x\"> is not a number"},
       {"<Par Name=\"x\">-inf</Par>", "<Par Name=\"x\"> is not a number"},
       {"<Par Name=\"x\">1e39</Par>", "<Par Name=\"x\"> is not a number"},
@@ -217,9 +224,10 @@ TEST_F(ParXML, LimitsAndValuesThatNoFloatHoldsAreRefused) {
     EXPECT_FALSE(par.IsFixed());
     EXPECT_EQ(par.GetMax(), 1.0f);
   }
-  // Small numbers and large finite ones are numbers.
-  std::istringstream is("<Par Limited=\"1\" Min=\"1e-50\" Max=\"3e38\" Name=\"x\">2.5e37</Par>");
+  // Small numbers and large finite ones are numbers, blanks around them aside.
+  std::istringstream is("<Par Refined=\" +0 \" Limited=\"1\" Min=\" 1e-50\" Max=\"+3e38 \" Name=\"x\">2.5e37</Par>");
   par.XMLInput(is, XMLCrystTag(is));
+  EXPECT_TRUE(par.IsFixed());
   EXPECT_EQ(par.GetMin(), 0.0f);
   EXPECT_EQ(par.GetMax(), 3e38f);
   EXPECT_EQ(value, 2.5e37f);
@@ -241,7 +249,8 @@ TEST(OptionXML, WritesReadsAndRefusesChoicesOutOfRange) {
   option.XMLInput(same, XMLCrystTag(same));
   EXPECT_FALSE(option.GetClock() > before) << "the same choice does not click";
 
-  for (const char* bad : {"<Option Name=\"Radiation\" Choice=\"3\"/>", "<Option Name=\"Radiation\" Choice=\"-1\"/>"}) {
+  for (const char* bad : {"<Option Name=\"Radiation\" Choice=\"3\"/>", "<Option Name=\"Radiation\" Choice=\"-1\"/>",
+                          "<Option Name=\"Radiation\" Choice=\"X-Ray\"/>", "<Option Name=\"Radiation\" Choice=\"1.5\"/>"}) {
     std::istringstream is(bad);
     testing::internal::CaptureStdout();
     EXPECT_THROW(option.XMLInput(is, XMLCrystTag(is)), QuillmarException) << bad;
