@@ -7,6 +7,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -243,19 +244,17 @@ TEST_F(RunProtectionTest, TypingReachesAMaxSinThetaOverLambdaFieldWhenNoRunUsesI
   EXPECT_FLOAT_EQ(model.data->GetMaxSinThetaOvLambda(), 0.3f);
 }
 
-TEST_F(RunProtectionTest, WhatARunUsesIsRefusedOrDisabledAndTheRunEndsAsUntouched) {
-  std::vector<float> untouched;
-  {
-    RunModel model(frame);
-    untouched = RunWith(model, nullptr);
-  }
-  const std::string crystal = "Crystal:PbSO4";
-  struct Case {
-    const char* name;
-    std::function<void(RunModel&)> attempt;
-    bool whilePending = false;
-  };
-  const Case cases[] = {
+// One attempt to disturb a run, made while it goes on (or while it is still
+// pending); the case name is the attempt's, in words.
+struct DisturbingAttempt {
+  const char* name;
+  std::function<void(RunModel&)> attempt;
+  bool whilePending = false;
+};
+void PrintTo(const DisturbingAttempt& attempt, std::ostream* os) { *os << attempt.name; }
+const std::string kCrystal = "Crystal:PbSO4";
+
+const DisturbingAttempt kDisturbingAttempts[] = {
       {"import HKL Iobs Sigma into the run's data set",
        [](RunModel& m) {
          ScriptedDialogs dialogs({Refused("DiffractionDataSingleCrystal:data")});
@@ -302,34 +301,34 @@ TEST_F(RunProtectionTest, WhatARunUsesIsRefusedOrDisabledAndTheRunEndsAsUntouche
          SendMenu(*Quillmar::AsWXWindow(m.phase->WXGet()), Quillmar::ID_POWDERDIFF_MENU_SAVEHKLFCALC);
        }},
       {"add a phase of the crystal to another pattern",
-       [&](RunModel& m) {
-         const int entry = EntryOf(Quillmar::RegistryChoices(*Quillmar::gCrystalRegistry), crystal);
-         ScriptedDialogs dialogs({Choice("Choose a Crystal Structure:", entry), Refused(crystal)});
+       [](RunModel& m) {
+         const int entry = EntryOf(Quillmar::RegistryChoices(*Quillmar::gCrystalRegistry), kCrystal);
+         ScriptedDialogs dialogs({Choice("Choose a Crystal Structure:", entry), Refused(kCrystal)});
          SendMenu(*m.otherPatternWindow, Quillmar::ID_POWDER_MENU_ADD_CRYSTPHASE);
          EXPECT_EQ(m.otherPattern->GetNbPowderPatternComponent(), 0);
        }},
       {"choose the crystal for another data set",
-       [&](RunModel& m) {
-         const int entry = EntryOf(Quillmar::RegistryChoices(*Quillmar::gCrystalRegistry), crystal);
-         ScriptedDialogs dialogs({Choice("Choose a Crystal Structure:", entry), Refused(crystal)});
+       [](RunModel& m) {
+         const int entry = EntryOf(Quillmar::RegistryChoices(*Quillmar::gCrystalRegistry), kCrystal);
+         ScriptedDialogs dialogs({Choice("Choose a Crystal Structure:", entry), Refused(kCrystal)});
          wxCommandEvent click(wxEVT_BUTTON, Quillmar::ID_SINGLECRYST_CRYSTAL);
          m.otherDataWindow->ProcessWindowEvent(click);
          EXPECT_EQ(&m.otherData->GetCrystal(), m.otherCrystal.get());
        }},
       {"randomize the crystal from its window",
-       [&](RunModel& m) {
-         ScriptedDialogs dialogs({Refused(crystal)});
+       [](RunModel& m) {
+         ScriptedDialogs dialogs({Refused(kCrystal)});
          SendMenu(*m.crystalWindow, Quillmar::ID_REFOBJ_MENU_PAR_RANDOMIZE);
        }},
       {"add an atom to the crystal",
-       [&](RunModel& m) {
-         ScriptedDialogs dialogs({Refused(crystal)});
+       [](RunModel& m) {
+         ScriptedDialogs dialogs({Refused(kCrystal)});
          SendMenu(*m.crystalWindow, Quillmar::ID_CRYSTAL_MENU_SCATT_ADDATOM);
        }},
       {"another optimizer adds the crystal",
-       [&](RunModel& m) {
-         const int entry = EntryOf(Quillmar::RegistryChoices(*Quillmar::gTopRefinableObjRegistry), crystal);
-         ScriptedDialogs dialogs({Choice("Choose object to optimize:", entry), Refused(crystal)});
+       [](RunModel& m) {
+         const int entry = EntryOf(Quillmar::RegistryChoices(*Quillmar::gTopRefinableObjRegistry), kCrystal);
+         ScriptedDialogs dialogs({Choice("Choose object to optimize:", entry), Refused(kCrystal)});
          SendMenu(*m.otherWindow, Quillmar::ID_GLOBOPT_MENU_OBJECTS_ADDOBJ);
          EXPECT_EQ(m.other->GetRefinedObjRegistry().GetNb(), 1);
        }},
@@ -341,14 +340,44 @@ TEST_F(RunProtectionTest, WhatARunUsesIsRefusedOrDisabledAndTheRunEndsAsUntouche
          EXPECT_EQ(m.other->GetNbCostFunction(), 0u);
          EXPECT_TRUE(m.crystal->IsBeingRefined());
        }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunModel model(frame);
-    const std::vector<float> result = RunWith(model, [&] { c.attempt(model); }, c.whilePending);
-    EXPECT_EQ(result, untouched);
+};
+
+class DisturbedRunTest : public RunProtectionTest, public ::testing::WithParamInterface<DisturbingAttempt> {
+ protected:
+  // The result of the run nobody touches, computed once for all cases.
+  const std::vector<float>& UntouchedResult() {
+    static const std::vector<float> untouched = [this] {
+      RunModel model(frame);
+      return RunWith(model, nullptr);
+    }();
+    return untouched;
   }
+};
+
+TEST_P(DisturbedRunTest, WhatARunUsesIsRefusedOrDisabledAndTheRunEndsAsUntouched) {
+  const std::vector<float>& untouched = UntouchedResult();
+  const DisturbingAttempt& c = GetParam();
+  RunModel model(frame);
+  const std::vector<float> result = RunWith(model, [&] { c.attempt(model); }, c.whilePending);
+  EXPECT_EQ(result, untouched);
 }
+
+std::string AttemptName(const ::testing::TestParamInfo<DisturbingAttempt>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = info.param.name; *p != '\0'; ++p) {
+    if (*p == '\'') continue;  // "the run's" reads "TheRuns"
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Attempts, DisturbedRunTest, ::testing::ValuesIn(kDisturbingAttempts), AttemptName);
 
 TEST_F(RunProtectionTest, ObjectsARunWouldTouchHoldWhatItMovesComputesAndWhatReadsThose) {
   RunModel model(frame);
