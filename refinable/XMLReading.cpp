@@ -284,23 +284,23 @@ void XMLParReadings::Apply(RefinableObj& owner) const {
   }
 }
 
-std::optional<float> XMLParReadings::DisplayValueRead(const std::string& xmlName) const {
+const XMLParReadings::Reading* XMLParReadings::FindRead(const std::string& xmlName) const {
   for (const auto& reading : mReadings)
-    if (reading->xmlName == xmlName && reading->wasRead) return reading->displayValue;
-  return std::nullopt;
+    if (reading->xmlName == xmlName) return reading->wasRead ? reading.get() : nullptr;
+  return nullptr;
+}
+
+std::optional<float> XMLParReadings::DisplayValueRead(const std::string& xmlName) const {
+  const Reading* reading = FindRead(xmlName);
+  return reading != nullptr ? std::optional<float>(reading->displayValue) : std::nullopt;
 }
 
 std::optional<float> XMLParReadings::DisplayValueTaken(const std::string& xmlName) const {
-  for (const auto& reading : mReadings)
-    if (reading->xmlName == xmlName && reading->wasRead) return reading->copy.GetDisplayValue();
-  return std::nullopt;
+  const Reading* reading = FindRead(xmlName);
+  return reading != nullptr ? std::optional<float>(reading->copy.GetDisplayValue()) : std::nullopt;
 }
 
-bool XMLParReadings::WasRead(const std::string& xmlName) const {
-  for (const auto& reading : mReadings)
-    if (reading->xmlName == xmlName) return reading->wasRead;
-  return false;
-}
+bool XMLParReadings::WasRead(const std::string& xmlName) const { return FindRead(xmlName) != nullptr; }
 
 // ---- XMLOptionReadings ---------------------------------------------------------------
 

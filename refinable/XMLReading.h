@@ -176,6 +176,8 @@ class XMLParReadings {
 
  private:
   struct Reading;
+  // The element of that name that was read, or null.
+  const Reading* FindRead(const std::string& xmlName) const;
   std::vector<std::unique_ptr<Reading>> mReadings;
 };
 

@@ -82,15 +82,20 @@ class TypedNumberTest : public ::testing::Test {
     return *field;
   }
 
-  // What a user does: the field's text selected and erased, the text typed,
-  // then Enter.
-  void TypeAndEnter(WXField& field, const std::string& text) {
-    wxTextCtrl& control = TextControlOf(field);
+  // What a user does before typing: the focus in the field, its text selected
+  // and erased.
+  static void ClickInAndErase(wxTextCtrl& control) {
     ASSERT_TRUE(FocusForTyping(control));
     wxUIActionSimulator keys;
     keys.Char('A', wxMOD_CONTROL);
     keys.Char(WXK_BACK);
     ProcessEvents();
+  }
+
+  // What a user does: the field's text erased, the text typed, then Enter.
+  void TypeAndEnter(WXField& field, const std::string& text) {
+    wxTextCtrl& control = TextControlOf(field);
+    ClickInAndErase(control);
     ASSERT_TRUE(TypeText(control, text));
     ASSERT_TRUE(TypeKey(control, WXK_RETURN));
   }
@@ -176,11 +181,7 @@ TEST_F(TypedNumbers, StartingToEditAnotherFieldCatchesTheBadTextOfTheFirst) {
   TypeAndEnter(a, "12");
   ASSERT_FLOAT_EQ(crystal->LatticePar(0), 12);
   wxTextCtrl& textA = TextControlOf(a);
-  ASSERT_TRUE(FocusForTyping(textA));
-  wxUIActionSimulator keys;
-  keys.Char('A', wxMOD_CONTROL);
-  keys.Char(WXK_BACK);
-  ProcessEvents();
+  ClickInAndErase(textA);
   ASSERT_TRUE(TypeText(textA, "2,5"));
   ASSERT_TRUE(TypeText(TextControlOf(b), "3"));
   EXPECT_FLOAT_EQ(crystal->LatticePar(0), 12);
